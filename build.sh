@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the setup pair on Debian with mingw-w64 and runs it under Wine.
+#   ./build.sh          install what is missing, build out/win32 (deliverables), out/win64 and out/host
+#   ./build.sh test     the same, then run every test under wine64
+#   ./build.sh demo     the same, then pack the demo payload and run the installer
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+MODE=${1:-build}
+BUILD=${TARROW_BUILD_DIR:-$ROOT/build}
+JOBS=${JOBS:-$(nproc)}
+
+PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  xvfb xauth libboost1.81-dev libeasyloggingpp-dev p7zip-full cmake ninja-build googletest
+  dpkg-dev fonts-wine fonts-wqy-microhei imagemagick g++)
+
+log() { printf '== %s\n' "$*"; }
+
+ensure_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    log "installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+# 7-Zip's sources come from Debian's source package, unpacked under build/.
+ensure_7zip_source() {
+  local dest=$BUILD/deps/7zip
+  [ -f "$dest/CPP/7zip/Archive/7z/7zHandler.cpp" ] && return
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    log "adding a deb-src twin of the Debian sources"
+    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      > /etc/apt/sources.list.d/tarrow-deb-src.sources
+  fi
+  apt-get update -qq
+  rm -rf "$BUILD/deps/7zip-get" && mkdir -p "$BUILD/deps/7zip-get"
+  (cd "$BUILD/deps/7zip-get" && apt-get source -qq 7zip >/dev/null 2>&1)
+  rm -rf "$dest"
+  mv "$BUILD/deps/7zip-get"/7zip-*/ "$dest"
+  rm -rf "$BUILD/deps/7zip-get"
+}
+
+configure_build() { # name toolchain outdir tests
+  local dir=$BUILD/$1
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$2.cmake" \
+      -DTARROW_OUT_DIR="$ROOT/out/$3" -DTARROW_TESTS="$4" \
+      -DTARROW_DEPS_DIR="$BUILD/deps" >/dev/null
+  fi
+  ninja -C "$dir" -j "$JOBS" | grep -v '^\[' || true
+  [ "${PIPESTATUS[0]}" = 0 ]
+}
+
+build_all() {
+  ensure_packages
+  ensure_7zip_source
+  log "host tools"
+  if [ ! -f "$BUILD/host/build.ninja" ]; then
+    cmake -S "$ROOT/tools" -B "$BUILD/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTARROW_OUT_DIR="$ROOT/out/host" >/dev/null
+  fi
+  ninja -C "$BUILD/host" -j "$JOBS" >/dev/null
+  log "win32 (i686)"
+  configure_build win32 i686 win32 OFF
+  log "win64 (x86_64, with tests)"
+  configure_build win64 x86_64 win64 ON
+}
+
+# A throwaway Wine prefix with the fonts the skins ask for, and a wineserver
+# kept up for the whole run.
+WINE64=/usr/lib/wine/wine64
+start_wine() {
+  export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+  export WINEPREFIX=${TARROW_WINEPREFIX:-$(mktemp -d /tmp/tarrow-wine.XXXXXX)}
+  log "wine prefix $WINEPREFIX"
+  wineserver -p
+  "$WINE64" wineboot --init >/dev/null 2>&1 || true
+  "$ROOT/tools/wine-prefix-setup.sh" >/dev/null 2>&1 || true
+  trap 'wineserver -k 2>/dev/null || true; [ -z "${TARROW_WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"' EXIT
+}
+
+run_tests() {
+  start_wine
+  log "tests"
+  (cd "$BUILD/win64" && xvfb-run -a -s '-screen 0 1280x1024x24' \
+    ctest --output-on-failure --timeout 900 "${CTEST_ARGS[@]}")
+}
+
+case "$MODE" in
+  build) build_all ;;
+  test)  shift || true; CTEST_ARGS=("$@"); build_all; "$ROOT/tools/check-pe.sh" "$ROOT/out/win32"; run_tests ;;
+  demo)  build_all; start_wine; "$ROOT/tools/demo.sh" ;;
+  *) echo "usage: $0 [build|test|demo]" >&2; exit 2 ;;
+esac

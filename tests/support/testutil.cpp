@@ -1,0 +1,117 @@
+#include "support/testutil.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <vector>
+
+#include "common/log.h"
+
+namespace testutil {
+
+CTempDir::CTempDir() {
+  static std::atomic<int> counter{0};
+  wchar_t tmp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, tmp);
+  path_ = std::wstring(tmp) + L"tarrow-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(++counter) + L"\\";
+  RemoveTree(path_);
+  CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+CTempDir::~CTempDir() { RemoveTree(path_); }
+
+bool WriteFile(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = bytes.empty() ||
+            ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == bytes.size();
+}
+
+bool WriteFileMkdirs(const std::wstring& path, const std::string& bytes) {
+  for (size_t pos = path.find(L'\\', 3); pos != std::wstring::npos;
+       pos = path.find(L'\\', pos + 1))
+    CreateDirectoryW(path.substr(0, pos).c_str(), nullptr);
+  return WriteFile(path, bytes);
+}
+
+bool ReadFile(const std::wstring& path, std::string* bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char buf[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ::ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0)
+    bytes->append(buf, got);
+  CloseHandle(h);
+  return ok;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDir(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::wstring& path) {
+  std::wstring dir = path;
+  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+  DWORD attrs = GetFileAttributesW(dir.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(dir.c_str());
+    return;
+  }
+  if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") RemoveTree(dir + L"\\" + name);
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+size_t LogSize() {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(UtilFunc::LogFilePath().c_str(), GetFileExInfoStandard, &d)) return 0;
+  return static_cast<size_t>(d.nFileSizeLow);
+}
+
+std::string LogTail(size_t from) {
+  el::Loggers::flushAll();
+  std::string all;
+  if (!ReadFile(UtilFunc::LogFilePath(), &all) || from > all.size()) return std::string();
+  return all.substr(from);
+}
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+  return out;
+}
+
+std::wstring ModuleDir() {
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  std::wstring p(buf.data(), n);
+  return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+}  // namespace testutil
