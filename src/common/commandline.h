@@ -1,0 +1,25 @@
+#pragma once
+// The switch table of a command line: "/S", "-D=C:\Apps\X", "/D=\"C:\with blank\"".
+#include <map>
+#include <string>
+
+class CCommandLine {
+ public:
+  // Parses the arguments part of a command line (without the program path),
+  // adding the switches found. False only for a null pointer.
+  bool Parse(const wchar_t* cmdLine);
+
+  bool Has(const std::wstring& name) const { return switches_.count(name) != 0; }
+  // The value of a switch, or an empty string when it is absent.
+  std::wstring Get(const std::wstring& name) const;
+  const std::map<std::wstring, std::wstring>& Switches() const { return switches_; }
+  const std::wstring& Raw() const { return raw_; }
+
+ private:
+  std::wstring raw_;
+  std::map<std::wstring, std::wstring> switches_;
+};
+
+// The arguments part of the process's command line, with the program's own
+// (possibly quoted) path skipped the way the system's own parser does.
+std::wstring CommandLineArguments(const wchar_t* fullCommandLine);

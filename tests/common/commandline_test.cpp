@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "common/commandline.h"
+
+namespace {
+
+struct Case {
+  const wchar_t* line;
+  std::map<std::wstring, std::wstring> expected;
+};
+
+const Case kCases[] = {
+    {L"/S", {{L"S", L"1"}}},
+    {L"-S", {{L"S", L"1"}}},
+    {L"/s", {{L"s", L"1"}}},  // names are case-sensitive: not the silent switch
+    {L"/S=0", {{L"S", L"0"}}},
+    {L"/S /D=C:\\Apps\\X", {{L"S", L"1"}, {L"D", L"C:\\Apps\\X"}}},
+    {L"/D=\"C:\\Program Files\\Tarrow\" /S", {{L"D", L"C:\\Program Files\\Tarrow"}, {L"S", L"1"}}},
+    {L"/D=C:\\Program Files\\Tarrow /S", {{L"D", L"C:\\Program"}, {L"S", L"1"}}},
+    {L"--S", {{L"-S", L"1"}}},
+    {L"/D= /S", {{L"D", L""}, {L"S", L"1"}}},
+    {L"/D=a=b", {{L"D=a", L"b"}}},
+    // Inside quotes "=" is part of the value.
+    {L"/D=\"C:\\a=b\"", {{L"D", L"C:\\a=b"}}},
+    {L"word /S", {{L"S", L"1"}}},
+    {L"x-y", {{L"y", L"1"}}},
+    {L"\"/D=C:\\a b\"", {{L"D", L"C:\\a"}}},  // a quote before the "/" does not count
+    {L"/D=\"C:\\open", {}},                    // still in quotes at the end: dropped
+    {L"/S /S=2", {{L"S", L"2"}}},              // the last occurrence wins
+    {L"/", {{L"", L"1"}}},
+    {L"", {}},
+};
+
+TEST(CommandLine, SwitchTable) {
+  for (const Case& c : kCases) {
+    CCommandLine cl;
+    ASSERT_TRUE(cl.Parse(c.line));
+    EXPECT_EQ(cl.Switches(), c.expected) << "line: " << testing::PrintToString(std::wstring(c.line));
+    EXPECT_EQ(cl.Raw(), c.line);
+  }
+}
+
+TEST(CommandLine, NullLineGivesNothing) {
+  CCommandLine cl;
+  EXPECT_FALSE(cl.Parse(nullptr));
+  EXPECT_TRUE(cl.Switches().empty());
+}
+
+TEST(CommandLine, ProgramPathIsNotParsed) {
+  struct {
+    const wchar_t* full;
+    const wchar_t* args;
+  } cases[] = {
+      {L"\"C:\\my-setup\\TarrowSetup.exe\" /S", L"/S"},
+      {L"C:\\setup\\TarrowSetup.exe /S /D=C:\\x", L"/S /D=C:\\x"},
+      {L"\"C:\\a b\\-S.exe\"", L""},
+      {L"TarrowSetup.exe", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandLineArguments(c.full), c.args);
+
+  // A hyphen in a quoted program path would otherwise start a switch that
+  // swallows everything up to the first blank outside quotes.
+  CCommandLine cl;
+  cl.Parse(CommandLineArguments(L"\"C:\\my-dir\\setup.exe\" /S").c_str());
+  EXPECT_TRUE(cl.Has(L"S"));
+}
+
+}  // namespace
