@@ -1,0 +1,57 @@
+#include "common/xmlfile.h"
+
+#include <windows.h>
+
+#include <boost/property_tree/xml_parser.hpp>
+#include <sstream>
+
+#include "common/handles.h"
+
+namespace UtilFunc {
+
+std::wstring Utf8ToWide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+  return out;
+}
+
+std::string WideToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr,
+                      nullptr);
+  return out;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
+  CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size;
+  // Documents are small; anything past 64 MiB is not one of ours.
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > (64 << 20)) return false;
+  bytes->assign(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD got = 0;
+  if (!bytes->empty() &&
+      (!::ReadFile(file.get(), &(*bytes)[0], static_cast<DWORD>(bytes->size()), &got, nullptr) ||
+       got != bytes->size()))
+    return false;
+  return true;
+}
+
+void ReadXmlFile(const std::wstring& path, boost::property_tree::ptree& tree) {
+  std::string bytes;
+  if (!ReadFileBytes(path, &bytes))
+    throw boost::property_tree::xml_parser_error("cannot open file", WideToUtf8(path), 0);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  std::istringstream in(bytes);
+  boost::property_tree::read_xml(in, tree);
+}
+
+}  // namespace UtilFunc
