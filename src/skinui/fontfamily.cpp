@@ -1,0 +1,39 @@
+#include "skinui/fontfamily.h"
+
+using namespace Gdiplus;
+
+namespace UtilFunc {
+namespace {
+
+// The generic family is made once and kept for the process.
+const FontFamily* GenericSans() {
+  static FontFamily* family = FontFamily::GenericSansSerif()->Clone();
+  return family;
+}
+
+bool IsBeforeVista() {
+  OSVERSIONINFOW info = {sizeof(info)};
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExW(&info);
+#pragma GCC diagnostic pop
+  return info.dwMajorVersion < 6;
+}
+
+}  // namespace
+
+std::wstring UiFontFamilyName() {
+  return IsBeforeVista() ? L"\x5B8B\x4F53" : L"\x5FAE\x8F6F\x96C5\x9ED1";
+}
+
+std::unique_ptr<Font> CreateUiFont(const std::wstring& family, float size, int style) {
+  FontFamily named(family.c_str());
+  const FontFamily* use = named.GetLastStatus() == Ok ? &named : GenericSans();
+  auto font = std::make_unique<Font>(use, size, style, UnitPixel);
+  if (font->GetLastStatus() == Ok) return font;
+  font = std::make_unique<Font>(GenericSans(), size, style, UnitPixel);
+  if (font->GetLastStatus() == Ok) return font;
+  return nullptr;
+}
+
+}  // namespace UtilFunc

@@ -1,0 +1,5 @@
+#pragma once
+// GDI+ needs the COM base types that WIN32_LEAN_AND_MEAN leaves out.
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>

@@ -1,0 +1,55 @@
+#include "skinui/imagecache.h"
+
+#include <objidl.h>
+
+#include <map>
+#include <memory>
+
+#include "common/log.h"
+#include "skinui/resdoc.h"
+
+namespace {
+
+// The image keeps reading its stream, so stream and memory stay with it.
+struct CachedImage {
+  HGLOBAL memory = nullptr;
+  std::unique_ptr<Gdiplus::Image> image;
+};
+
+std::map<uint32_t, CachedImage>& Cache() {
+  static auto* cache = new std::map<uint32_t, CachedImage>();  // lives until exit
+  return *cache;
+}
+
+}  // namespace
+
+Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
+  auto& cache = Cache();
+  auto it = cache.find(id);
+  if (it != cache.end()) return it->second.image.get();
+  std::string bytes;
+  if (!LoadResourceData(id, type, &bytes)) return nullptr;
+  HGLOBAL mem = GlobalAlloc(GMEM_FIXED, bytes.size());
+  if (!mem) {
+    TLOG_ERROR << "GlobalAlloc失败,last error:" << GetLastError();
+    return nullptr;
+  }
+  memcpy(reinterpret_cast<void*>(mem), bytes.data(), bytes.size());
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(mem, FALSE, &stream))) {
+    GlobalFree(mem);
+    return nullptr;
+  }
+  std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromStream(stream));
+  stream->Release();
+  if (!image || image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0) {
+    TLOG_ERROR << "图片解码失败,id:" << id << ",status:" << (image ? image->GetLastStatus() : -1);
+    image.reset();
+    GlobalFree(mem);
+    return nullptr;
+  }
+  CachedImage& entry = cache[id];
+  entry.memory = mem;
+  entry.image = std::move(image);
+  return entry.image.get();
+}

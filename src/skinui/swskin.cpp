@@ -1,0 +1,258 @@
+#include "skinui/swskin.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "common/log.h"
+#include "skinui/attrvalue.h"
+#include "skinui/dpiscale.h"
+#include "skinui/imagecache.h"
+
+using Gdiplus::Rect;
+
+namespace {
+
+const PROPID kFrameDelayTag = 0x5100;
+
+int32_t Clamp(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+
+Rect R(int64_t x, int64_t y, int64_t w, int64_t h) { return Rect(Clamp(x), Clamp(y), Clamp(w), Clamp(h)); }
+
+bool Drawable(const Rect& r) { return r.Width > 0 && r.Height > 0; }
+
+// A piece straight from the image; a non-positive size is skipped (it would
+// be drawn mirrored).
+void Piece(ISWSurface& s, Gdiplus::Image* img, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
+  if (Drawable(dst) && Drawable(src)) s.DrawImage(img, dst, src, wrap, opacity);
+}
+
+// A piece through a scratch surface of tw x th filled from the image, then
+// drawn with `finalSrc` of it into dst.
+void TempPiece(ISWSurface& s, Gdiplus::Image* img, int32_t tw, int32_t th, const Rect& fillSrc, const Rect& dst,
+               const Rect& finalSrc, SWWrap finalWrap, float opacity) {
+  if (!Drawable(dst) || !Drawable(fillSrc) || tw <= 0 || th <= 0) return;
+  std::unique_ptr<ISWSurface> temp = s.CreateTemp(tw, th);
+  if (!temp) return;
+  temp->DrawImage(img, Rect(0, 0, tw, th), fillSrc, SWWrap::None, opacity);
+  if (Drawable(finalSrc)) s.DrawTemp(*temp, dst, finalSrc, finalWrap, 1.0f);
+}
+
+}  // namespace
+
+int32_t FrameDelayMs(const std::vector<uint32_t>& delays, uint32_t frame) {
+  if (frame >= delays.size()) return 100;
+  uint64_t ms = static_cast<uint64_t>(delays[frame]) * 10;
+  if (ms < 100) return 100;
+  return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
+bool CSWSkin::SetAttribute(std::string name, std::string value) {
+  if (CSWObject::SetAttribute(name, value)) return true;
+  using namespace UtilFunc;
+  if (name == "imgsrc") imgsrc = AttrToInt(value);
+  else if (name == "type") type = Utf8ToWide(value);
+  else if (name == "statecount") statecount = AttrToInt(value);
+  else if (name == "horizonal") horizonal = AttrToBool(value);
+  else if (name == "3CellHeadWidth") HeadWidth3Cell = AttrToInt(value);
+  else if (name == "3CellTailWidth") TailWidth3Cell = AttrToInt(value);
+  else if (name == "9CellParams") {
+    NineCellParams = Utf8ToWide(value);
+    std::fill(P, P + 8, 0);
+    ParseIntList(value, 8, P);
+  } else if (name == "rendertype") {
+    static const char* const kNames[] = {"single", "tile", "3cell", "9cell"};
+    auto it = std::find_if(std::begin(kNames), std::end(kNames), [&](const char* n) { return value == n; });
+    if (it == std::end(kNames)) return false;
+    rendertype = static_cast<int32_t>(it - std::begin(kNames));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CSWSkin::Load(const boost::property_tree::ptree& node) {
+  CSWObject::Load(node);
+  return LoadImage();
+}
+
+bool CSWSkin::LoadImage() {
+  if (imgsrc == 0) return true;
+  const DpiScale& dpi = GetDpiScale();
+  image = nullptr;
+  DpiVariant = false;
+  if (dpi.Scaled && dpi.Percent != 100) {
+    uint32_t offset = dpi.Percent == 125 ? 12500000u : dpi.Percent == 150 ? 15000000u : 20000000u;
+    image = GetSkinImage(type, static_cast<uint32_t>(imgsrc) + offset);
+    DpiVariant = image != nullptr;
+  }
+  if (!image) image = GetSkinImage(type, static_cast<uint32_t>(imgsrc));
+  if (!image) {
+    TLOG_ERROR << "皮肤图片加载失败,imgsrc:" << imgsrc;
+    return false;
+  }
+
+  FrameCount = 0;
+  if (UINT dims = image->GetFrameDimensionsCount()) {
+    std::vector<GUID> list(dims);
+    if (image->GetFrameDimensionsList(list.data(), dims) == Gdiplus::Ok) FrameCount = image->GetFrameCount(&list[0]);
+  }
+  if (FrameCount > 1) {
+    FrameDelays.clear();
+    UINT size = image->GetPropertyItemSize(kFrameDelayTag);
+    if (size >= sizeof(Gdiplus::PropertyItem)) {
+      std::vector<uint64_t> block((size + 7) / 8);
+      auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(block.data());
+      if (image->GetPropertyItem(kFrameDelayTag, size, item) == Gdiplus::Ok && item->value) {
+        // Never read past the block, whatever the item claims.
+        size_t avail = size - (static_cast<const char*>(item->value) - reinterpret_cast<const char*>(item));
+        size_t count = std::min<size_t>(item->length, avail) / 4;
+        const auto* v = static_cast<const uint32_t*>(item->value);
+        FrameDelays.assign(v, v + count);
+      }
+    }
+    CurrentFrame = 0;
+    SelectFrame(0);
+    UpdateFrameDelay();
+  }
+
+  if (DpiVariant) {
+    if (rendertype == kThreeCell) {
+      HeadWidth3Cell = ScaleByDpi(HeadWidth3Cell);
+      TailWidth3Cell = ScaleByDpi(TailWidth3Cell);
+    } else if (rendertype == kNineCell) {
+      for (int32_t& p : P) p = ScaleByDpi(p);
+    }
+  }
+  return true;
+}
+
+void CSWSkin::SelectFrame(uint32_t frame) {
+  GUID time = Gdiplus::FrameDimensionTime;
+  image->SelectActiveFrame(&time, frame);
+}
+
+void CSWSkin::UpdateFrameDelay() { FrameDelay = FrameDelayMs(FrameDelays, CurrentFrame); }
+
+void CSWSkin::ResetAnimation() {
+  if (FrameCount <= 1 || !image) return;
+  CurrentFrame = 0;
+  SelectFrame(0);
+}
+
+void CSWSkin::NextFrame() {
+  if (FrameCount <= 1 || !image) return;
+  CurrentFrame = (CurrentFrame + 1) % FrameCount;
+  SelectFrame(CurrentFrame);
+  if (!FrameDelays.empty()) UpdateFrameDelay();
+}
+
+SIZE CSWSkin::GetStateSize() const {
+  SIZE s = {0, 0};
+  if (!image) return s;
+  s.cx = static_cast<LONG>(image->GetWidth() / static_cast<UINT>(StateCount()));
+  s.cy = static_cast<LONG>(image->GetHeight());
+  return s;
+}
+
+bool CSWSkin::GetStateRect(int state, Rect* out) const {
+  if (!image) return false;
+  SIZE cell = GetStateSize();
+  if (state < 0 || state > StateCount() - 1) state = 0;
+  *out = Rect(static_cast<INT>(cell.cx * state), 0, cell.cx, cell.cy);
+  return true;
+}
+
+int32_t CSWSkin::Sc(int32_t v) const { return DpiVariant ? v : ScaleByDpi(v); }
+
+void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) const {
+  Rect cell;
+  if (!GetStateRect(state, &cell)) return;
+  switch (rendertype) {
+    case kTile:
+      Piece(surface, image, rect, cell, SWWrap::Tile, 1.0f);
+      break;
+    case kThreeCell:
+      DrawThreeCell(surface, rect, cell, opacity);
+      break;
+    case kNineCell:
+      DrawNineCell(surface, rect, cell, opacity);
+      break;
+    default:
+      DrawSingle(surface, rect, cell, opacity);
+      break;
+  }
+}
+
+void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
+  int32_t nw = Sc(cell.Width), nh = Sc(cell.Height);
+  if (rect.Width != 0 && rect.Height != 0) {
+    nw = std::min(nw, static_cast<int32_t>(rect.Width));
+    nh = std::min(nh, static_cast<int32_t>(rect.Height));
+  }
+  TempPiece(s, image, cell.Width, cell.Height, cell, Rect(rect.X, rect.Y, nw, nh), Rect(0, 0, cell.Width, cell.Height),
+            SWWrap::FlipXY, opacity);
+  rect.Width = nw;
+  rect.Height = nh;
+}
+
+void CSWSkin::DrawThreeCell(ISWSurface& s, const Rect& rect, const Rect& cell, float opacity) const {
+  const int64_t head = HeadWidth3Cell, tail = TailWidth3Cell;
+  const int64_t X = cell.X, Y = cell.Y, cw = cell.Width, H = cell.Height;
+  const int64_t dx = rect.X, dy = rect.Y, dw = rect.Width, dh = rect.Height;
+  const int64_t sHead = Sc(HeadWidth3Cell);
+  const int64_t sSum = DpiVariant ? head + tail : ScaleByDpi(Clamp(head + tail));
+  const int64_t t = DpiVariant ? tail : static_cast<int64_t>(ScaleByDpi(TailWidth3Cell)) + 1;
+  if (horizonal) {
+    if (dw < head + tail) return;
+    const int64_t f = Sc(cell.Height), m = cw - head - tail;
+    if (m > 0) TempPiece(s, image, Clamp(m), Clamp(f), R(X + head, Y, m, H), R(dx + sHead, dy, dw - sSum, f), R(0, 0, m, f), SWWrap::Tile, opacity);
+    if (head > 0) Piece(s, image, R(dx, dy, sHead, f), R(X, Y, head, H), SWWrap::None, opacity);
+    if (tail > 0) Piece(s, image, R(dx + dw - t, dy, t, f), R(X + cw - tail, Y, tail, H), SWWrap::None, opacity);
+  } else {
+    if (dh < head + tail) return;
+    const int64_t g = Sc(cell.Width), m = H - head - tail;
+    if (m > 0) TempPiece(s, image, Clamp(g), Clamp(m), R(X, Y + head, cw, m), R(dx, dy + sHead, g, dh - sSum), R(0, 0, g, m), SWWrap::Tile, opacity);
+    if (head > 0) Piece(s, image, R(dx, dy, g, sHead), R(X, Y, cw, head), SWWrap::None, opacity);
+    if (tail > 0) Piece(s, image, R(dx, dy + dh - t, g, t), R(X, Y + H - tail, cw, tail), SWWrap::None, opacity);
+  }
+}
+
+void CSWSkin::DrawNineCell(ISWSurface& s, const Rect& rect, const Rect& cell, float opacity) const {
+  const int64_t X = cell.X, Y = cell.Y, cw = cell.Width, H = cell.Height;
+  const int64_t dx = rect.X, dy = rect.Y, dw = rect.Width, dh = rect.Height;
+  int64_t q[8], p[8];
+  for (int i = 0; i < 8; ++i) {
+    p[i] = P[i];
+    q[i] = Sc(P[i]);
+  }
+  const SWWrap kNone = SWWrap::None, kTile = SWWrap::Tile;
+  // Top row.
+  int64_t m = cw - p[1] - p[2];
+  if (m > 0) {
+    int64_t w = dw - q[1] - q[2];
+    TempPiece(s, image, Clamp(m), Clamp(q[0]), R(X + p[1], Y, m, p[0]), R(dx + q[1], dy, w, q[0]), R(0, 0, w, q[0]), kTile, opacity);
+  }
+  Piece(s, image, R(dx, dy, q[1], q[0]), R(X, Y, p[1], p[0]), kNone, opacity);
+  Piece(s, image, R(dx + dw - q[2], dy, q[2], q[0]), R(X + cw - p[2], Y, p[2], p[0]), kNone, opacity);
+  // Bottom row.
+  m = cw - p[4] - p[5];
+  if (m > 0) {
+    int64_t w = dw - q[4] - q[5];
+    TempPiece(s, image, Clamp(m), Clamp(q[3]), R(X + p[4], Y + H - p[3], m, p[3]), R(dx + q[4], dy + dh - q[3], w, q[3]),
+              R(0, 0, w, q[3]), kTile, opacity);
+  }
+  Piece(s, image, R(dx, dy + dh - q[3], q[4], q[3]), R(X, Y + H - p[3], p[4], p[3]), kNone, opacity);
+  Piece(s, image, R(dx + dw - q[5], dy + dh - q[3], q[5], q[3]), R(X + cw - p[5], Y + H - p[3], p[5], p[3]), kNone, opacity);
+  // Left and right edges, stretched to the middle height.
+  const int64_t v = H - p[0] - p[3], e = dh - q[0] - q[3];
+  if (v > 0) {
+    TempPiece(s, image, Clamp(q[6]), Clamp(e), R(X, Y + p[0], p[6], v), R(dx, dy + q[0], q[6], e), R(0, 0, q[6], e), kTile, opacity);
+    TempPiece(s, image, Clamp(q[7]), Clamp(e), R(X + cw - p[7], Y + p[0], p[7], v), R(dx + dw - q[7], dy + q[0], q[7], e),
+              R(0, 0, q[7], e), kTile, opacity);
+  }
+  // Centre, tiled at its natural size.
+  const int64_t cx = cw - p[6] - p[7], cy = H - p[0] - p[3], ew = dw - q[6] - q[7], eh = dh - q[0] - q[3];
+  if (cx > 0 && cy > 0 && ew > 0 && eh > 0)
+    TempPiece(s, image, Clamp(cx), Clamp(cy), R(X + p[6], Y + p[0], cx, cy), R(dx + q[6], dy + q[0], ew, eh), R(0, 0, ew, eh), kTile, opacity);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// An image resource cut into state cells, drawn by one of four rules.
+#include <windows.h>
+#include "skinui/gdiplusinc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "skinui/swobject.h"
+#include "skinui/swsurface.h"
+
+class CSWSkin : public CSWObject {
+ public:
+  enum RenderType { kSingle = 0, kTile = 1, kThreeCell = 2, kNineCell = 3 };
+
+  bool MatchTag(const std::string& name) const override { return name == "skin"; }
+  // Attributes, then the image (the DPI variant first) and cell parameters.
+  // False when an image id is given but no image could be loaded.
+  bool Load(const boost::property_tree::ptree& node) override;
+  bool SetAttribute(std::string name, std::string value) override;
+
+  // Draws one cell into rect (left, top, width, height). The single rule
+  // writes the size drawn back into rect.
+  void Draw(ISWSurface& surface, Gdiplus::Rect& rect, int state, float opacity) const;
+  // One cell in image pixels; (0, 0) without an image.
+  SIZE GetStateSize() const;
+  // The cell's rectangle in the image; false (out untouched) without an image.
+  bool GetStateRect(int state, Gdiplus::Rect* out) const;
+  void ResetAnimation();
+  void NextFrame();
+  // A statecount that is not positive counts as one cell.
+  int32_t StateCount() const { return statecount > 0 ? statecount : 1; }
+
+  // Attribute fields.
+  int32_t imgsrc = 0;
+  std::wstring type = L"PNG";
+  int32_t statecount = 1;
+  int32_t rendertype = kSingle;
+  bool horizonal = true;
+  int32_t HeadWidth3Cell = 0;
+  int32_t TailWidth3Cell = 0;
+  std::wstring NineCellParams;
+  int32_t P[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+  // Run-time fields.
+  Gdiplus::Image* image = nullptr;  // owned by the image cache
+  bool DpiVariant = false;
+  uint32_t FrameCount = 0;
+  uint32_t CurrentFrame = 0;
+  int32_t FrameDelay = 30;
+  std::vector<uint32_t> FrameDelays;  // hundredths of a second per frame
+
+ private:
+  bool LoadImage();
+  void SelectFrame(uint32_t frame);
+  void UpdateFrameDelay();
+  void DrawSingle(ISWSurface& s, Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
+  void DrawThreeCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
+  void DrawNineCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
+  int32_t Sc(int32_t v) const;
+};
+
+// Milliseconds a GIF frame shows: 10 x its delay, at least 100; 100 when the
+// frame has no delay entry.
+int32_t FrameDelayMs(const std::vector<uint32_t>& delays, uint32_t frame);

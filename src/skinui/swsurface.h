@@ -1,0 +1,71 @@
+#pragma once
+// The drawing surface skins, styles and controls paint on. The GDI+ surface
+// is the real one; tests put a recording surface in its place.
+#include <windows.h>
+#include "skinui/gdiplusinc.h"
+
+#include <memory>
+#include <string>
+
+// How an image is sampled outside its source rectangle.
+enum class SWWrap {
+  None,    // plain draw
+  Tile,    // tile wrap, clamped: a larger source repeats the image
+  FlipXY,  // tile-flip-XY, not clamped: used for the single rule's final copy
+};
+
+struct SWTextFormat {
+  std::wstring family;
+  float size = 0;     // pixels
+  int fontStyle = 0;  // GDI+ style bits
+  int hAlign = 0;     // 0 near, 1 centre, 2 far
+  int vAlign = 0;
+  Gdiplus::ARGB color = 0;
+};
+
+class ISWSurface {
+ public:
+  virtual ~ISWSurface() = default;
+  // A 32-bit ARGB scratch surface; null when it cannot be made.
+  virtual std::unique_ptr<ISWSurface> CreateTemp(int width, int height) = 0;
+  // dst <- src of the image (pixel units); opacity below 1 scales alpha.
+  virtual void DrawImage(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src,
+                         SWWrap wrap, float opacity) = 0;
+  // The same with a scratch surface made by CreateTemp as the source.
+  virtual void DrawTemp(ISWSurface& temp, const Gdiplus::Rect& dst, const Gdiplus::Rect& src,
+                        SWWrap wrap, float opacity) = 0;
+  virtual void FillRect(const Gdiplus::Rect& rc, Gdiplus::ARGB color) = 0;
+  // 1-pixel outline.
+  virtual void DrawFrame(const Gdiplus::Rect& rc, Gdiplus::ARGB color) = 0;
+  // One line, no wrap, ellipsis trimming.
+  virtual void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) = 0;
+  // The GDI+ graphics behind the surface, or null (recording).
+  virtual Gdiplus::Graphics* Graphics() = 0;
+};
+
+// Draws with GDI+ on a graphics object (not owned).
+class CSWGdiplusSurface : public ISWSurface {
+ public:
+  explicit CSWGdiplusSurface(Gdiplus::Graphics* graphics) : graphics_(graphics) {}
+  std::unique_ptr<ISWSurface> CreateTemp(int width, int height) override;
+  void DrawImage(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                 float opacity) override;
+  void DrawTemp(ISWSurface& temp, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                float opacity) override;
+  void FillRect(const Gdiplus::Rect& rc, Gdiplus::ARGB color) override;
+  void DrawFrame(const Gdiplus::Rect& rc, Gdiplus::ARGB color) override;
+  void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) override;
+  Gdiplus::Graphics* Graphics() override { return graphics_; }
+  // The image behind a scratch surface (null for the window surface).
+  virtual Gdiplus::Bitmap* Bitmap() { return nullptr; }
+  Gdiplus::Status LastStatus() const { return last_; }
+
+ protected:
+  void Record(Gdiplus::Status s) {
+    if (s != Gdiplus::Ok) last_ = s;
+  }
+
+ private:
+  Gdiplus::Graphics* graphics_;
+  Gdiplus::Status last_ = Gdiplus::Ok;
+};
