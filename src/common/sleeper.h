@@ -1,0 +1,21 @@
+#pragma once
+// Waits between retries go through one process-wide sleeper, so tests can
+// replace the real waits with a recorder.
+#include <windows.h>
+
+namespace UtilFunc {
+
+class ISleeper {
+ public:
+  virtual ~ISleeper() = default;
+  virtual void Sleep(DWORD ms) = 0;
+};
+
+// Installs `sleeper` (not owned; nullptr restores the real one) and returns
+// the one it replaces.
+ISleeper* SetSleeper(ISleeper* sleeper);
+
+// Waits `ms` milliseconds through the current sleeper.
+void SleepFor(DWORD ms);
+
+}  // namespace UtilFunc

@@ -1,0 +1,163 @@
+#include "common/utilfunc.h"
+
+#include <cwctype>
+
+#include "common/handles.h"
+#include "common/log.h"
+#include "common/sleeper.h"
+
+namespace UtilFunc {
+namespace {
+
+const int kMoveTries = 5;
+const DWORD kMoveWaitMs = 1000;
+const int kCopyTries = 5;
+const DWORD kCopyWaitMs = 500;
+
+bool IsDots(const wchar_t* name) {
+  return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
+}
+
+// A junction or symbolic link to a folder: handled as one entry, never entered.
+bool IsFolderLink(DWORD attrs) {
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::wstring WithoutTrailingBackslashes(std::wstring path) {
+  StripTrailingBackslashes(path);
+  return path;
+}
+
+// Removing a folder link removes the link only.
+int RemoveFolder(const std::wstring& path) {
+  if (::RemoveDirectoryW(path.c_str())) return 1;
+  TLOG_ERROR << "RemoveDirectory失败,last error:" << ::GetLastError();
+  return 0;
+}
+
+bool RenameWithRetries(const std::wstring& from, const std::wstring& to) {
+  for (int i = 0; i < kMoveTries; ++i) {
+    if (::MoveFileW(from.c_str(), to.c_str())) return true;
+    DWORD err = ::GetLastError();
+    SleepFor(kMoveWaitMs);
+    TLOG_ERROR << "MoveFile失败,last error:" << err;
+  }
+  return false;
+}
+
+bool CopyWithRetries(const std::wstring& from, const std::wstring& to) {
+  for (int i = 0; i < kCopyTries; ++i) {
+    if (::CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    DWORD err = ::GetLastError();
+    SleepFor(kCopyWaitMs);
+    TLOG_ERROR << "CopyFile失败,last error:" << err;
+  }
+  return false;
+}
+
+}  // namespace
+
+int DeleteFileW(std::wstring path) {
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (::DeleteFileW(path.c_str())) return 1;
+
+  TLOG_INFO << "删除文件失败，path:" << LogText(path);
+  const std::wstring side = path + L".tmp";
+  if (::GetFileAttributesW(side.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    ::SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::DeleteFileW(side.c_str())) {
+      TLOG_INFO << "删除老的tmp文件失败，path:" << LogText(side);
+      return 0;
+    }
+  }
+  if (!::MoveFileW(path.c_str(), side.c_str())) {
+    TLOG_INFO << "移动文件失败:" << LogText(path) << "到" << LogText(side);
+    return 0;
+  }
+  TLOG_INFO << "重启后删除文件，path:" << LogText(side);
+  return ::MoveFileExW(side.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 1 : 0;
+}
+
+int DeleteFolder(std::wstring path, int removeSelf) {
+  if (IsFolderLink(::GetFileAttributesW(WithoutTrailingBackslashes(path).c_str())))
+    return removeSelf ? RemoveFolder(WithoutTrailingBackslashes(path)) : 1;
+
+  EnsureTrailingBackslash(path);
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(::FindFirstFileW((path + L"*").c_str(), &fd));
+  int result = find ? 1 : 0;
+  if (find) {
+    do {
+      if (IsDots(fd.cFileName)) continue;
+      const std::wstring entry = path + fd.cFileName;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (IsFolderLink(fd.dwFileAttributes)) {
+          if (removeSelf) RemoveFolder(entry);
+        } else {
+          DeleteFolder(entry, removeSelf);
+        }
+      } else {
+        ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(entry);
+      }
+    } while (::FindNextFileW(find.get(), &fd));
+    find.reset();
+  }
+  if (removeSelf) result = RemoveFolder(path);
+  return result;
+}
+
+int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
+  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !::CreateDirectoryW(target.c_str(), nullptr)) {
+    TLOG_ERROR << "CreateDirectory失败,last error:" << ::GetLastError();
+  }
+  EnsureTrailingBackslash(source);
+  EnsureTrailingBackslash(target);
+
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
+  if (!find) return 0;
+  do {
+    if (IsDots(fd.cFileName)) continue;
+    const std::wstring from = source + fd.cFileName;
+    const std::wstring to = target + fd.cFileName;
+    if (IsFolderLink(fd.dwFileAttributes)) {
+      // The link moves as it is; its target's files are not ours to move.
+      if (!RenameWithRetries(from, to)) {
+        TLOG_ERROR << "移动链接失败:" << LogText(from);
+        if (!skipFailedFiles) return 0;
+      }
+    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      MoveFolder(from, to, 0);
+    } else if (!RenameWithRetries(from, to)) {
+      TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
+      if (!CopyWithRetries(from, to) && !skipFailedFiles) {
+        TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
+        return 0;
+      }
+    }
+  } while (::FindNextFileW(find.get(), &fd));
+  find.reset();
+  RemoveFolder(source);
+  return 1;
+}
+
+void EnsureTrailingBackslash(std::wstring& path) {
+  if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
+}
+
+void StripTrailingBackslashes(std::wstring& path) {
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+}
+
+void UpperDriveLetter(std::wstring& path) {
+  if (path.empty()) return;
+  size_t colon = path.find(L':');
+  // Only drive paths are handed in; anything else is left as it is.
+  if (colon == std::wstring::npos) return;
+  path = std::wstring(1, static_cast<wchar_t>(std::towupper(path[0]))) + path.substr(colon);
+}
+
+}  // namespace UtilFunc

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+#include "common/log.h"
+#include "common/sleeper.h"
+#include "common/utilfunc.h"
+#include "support/testutil.h"
+
+using testutil::CTempDir;
+using testutil::Exists;
+using testutil::IsDir;
+
+namespace {
+
+// Records the retry waits instead of sleeping through them.
+class CRecordingSleeper : public UtilFunc::ISleeper {
+ public:
+  CRecordingSleeper() : previous_(UtilFunc::SetSleeper(this)) {}
+  ~CRecordingSleeper() override { UtilFunc::SetSleeper(previous_); }
+  void Sleep(DWORD ms) override { total += ms; }
+  DWORD total = 0;
+
+ private:
+  UtilFunc::ISleeper* previous_;
+};
+
+UtilFunc::CHandle Hold(const std::wstring& path, DWORD share) {
+  return UtilFunc::CHandle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+}
+
+std::string Read(const std::wstring& path) {
+  std::string s;
+  testutil::ReadFile(path, &s);
+  return s;
+}
+
+bool Contains(const std::string& hay, const std::string& needle) {
+  return hay.find(needle) != std::string::npos;
+}
+
+// A copy of the test library, loaded: the system lets it be renamed, not deleted.
+struct CLoadedCopy {
+  explicit CLoadedCopy(const std::wstring& path) {
+    CopyFileW((testutil::ModuleDir() + L"tarrow_testdll.dll").c_str(), path.c_str(), FALSE);
+    module.reset(LoadLibraryW(path.c_str()));
+  }
+  UtilFunc::CModule module;
+};
+
+std::wstring PendingRenames() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return std::wstring();
+  UtilFunc::CRegKey owner(key);
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS)
+    return std::wstring();
+  std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                   reinterpret_cast<BYTE*>(&data[0]), &bytes);
+  std::replace(data.begin(), data.end(), L'\0', L'\n');
+  std::transform(data.begin(), data.end(), data.begin(), towlower);
+  return data;
+}
+
+std::wstring Lower(std::wstring s) {
+  std::transform(s.begin(), s.end(), s.begin(), towlower);
+  return s;
+}
+
+// Entry names of a folder in the order the file system lists them.
+std::vector<std::wstring> Listing(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((dir + L"*").c_str(), &fd));
+  if (!find) return names;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") names.push_back(n);
+  } while (FindNextFileW(find.get(), &fd));
+  return names;
+}
+
+}  // namespace
+
+TEST(PathStrings, Table) {
+  struct Case {
+    void (*fn)(std::wstring&);
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {UtilFunc::EnsureTrailingBackslash, L"C:\\a", L"C:\\a\\"},
+      {UtilFunc::EnsureTrailingBackslash, L"C:\\a\\", L"C:\\a\\"},
+      {UtilFunc::EnsureTrailingBackslash, L"", L"\\"},
+      {UtilFunc::StripTrailingBackslashes, L"C:\\a\\\\\\", L"C:\\a"},
+      {UtilFunc::StripTrailingBackslashes, L"C:\\a", L"C:\\a"},
+      {UtilFunc::StripTrailingBackslashes, L"\\\\", L""},
+      {UtilFunc::UpperDriveLetter, L"d:\\Tarrow", L"D:\\Tarrow"},
+      {UtilFunc::UpperDriveLetter, L"D:\\x", L"D:\\x"},
+      {UtilFunc::UpperDriveLetter, L"", L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring s = c.in;
+    c.fn(s);
+    EXPECT_EQ(s, c.out);
+  }
+}
+
+TEST(FileDelete, ReadOnlyFileGoes) {
+  CTempDir dir;
+  std::wstring f = dir / L"ro.txt";
+  ASSERT_TRUE(testutil::WriteFile(f, "x"));
+  SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_NE(UtilFunc::DeleteFileW(f), 0);
+  EXPECT_FALSE(Exists(f));
+}
+
+TEST(FileDelete, LoadedLibraryMovesAsideAndIsDeletedAtRestart) {
+  CTempDir dir;
+  std::wstring f = dir / L"x.dll";
+  std::wstring side = f + L".tmp";
+  ASSERT_TRUE(testutil::WriteFile(side, "stale side file"));
+  CLoadedCopy loaded(f);
+  ASSERT_TRUE(loaded.module.valid());
+  size_t before = testutil::LogSize();
+
+  EXPECT_NE(UtilFunc::DeleteFileW(f), 0);
+  EXPECT_FALSE(Exists(f));
+  EXPECT_EQ(Read(side).substr(0, 2), "MZ");
+  EXPECT_NE(PendingRenames().find(Lower(L"\\??\\" + side)), std::wstring::npos);
+  std::string log = testutil::LogTail(before);
+  EXPECT_TRUE(Contains(log, "删除文件失败，path:")) << log;
+  EXPECT_TRUE(Contains(log, "重启后删除文件，path:" + UtilFunc::LogText(side))) << log;
+}
+
+TEST(FileDelete, LockedSideNameChangesNothing) {
+  CTempDir dir;
+  std::wstring f = dir / L"x.dll";
+  std::wstring side = f + L".tmp";
+  ASSERT_TRUE(testutil::WriteFile(side, "held"));
+  CLoadedCopy loaded(f);
+  ASSERT_TRUE(loaded.module.valid());
+  UtilFunc::CHandle held = Hold(side, 0);
+  ASSERT_TRUE(held.valid());
+  size_t before = testutil::LogSize();
+
+  EXPECT_EQ(UtilFunc::DeleteFileW(f), 0);
+  EXPECT_TRUE(Exists(f));
+  held.reset();
+  EXPECT_EQ(Read(side), "held");
+  EXPECT_TRUE(Contains(testutil::LogTail(before), "删除老的tmp文件失败，path:"));
+}
+
+TEST(FileDelete, FileOpenWithoutDeleteSharingStays) {
+  // Such a handle blocks a rename as well as a delete.
+  CTempDir dir;
+  std::wstring f = dir / L"open.txt";
+  ASSERT_TRUE(testutil::WriteFile(f, "data"));
+  UtilFunc::CHandle held = Hold(f, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(held.valid());
+  size_t before = testutil::LogSize();
+
+  EXPECT_EQ(UtilFunc::DeleteFileW(f), 0);
+  held.reset();
+  EXPECT_EQ(Read(f), "data");
+  EXPECT_FALSE(Exists(f + L".tmp"));
+  EXPECT_TRUE(Contains(testutil::LogTail(before), "移动文件失败:"));
+}
+
+TEST(DeleteFolder, RemoveSelfTable) {
+  struct Case {
+    int removeSelf;
+    bool foldersRemain;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    CTempDir dir;
+    std::wstring root = dir / L"root";
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root + L"\\a.txt", "a"));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root + L"\\sub\\deeper\\c.txt", "c"));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root + L"\\sub\\b.txt", "b"));
+    CreateDirectoryW((root + L"\\empty").c_str(), nullptr);
+    SetFileAttributesW((root + L"\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(UtilFunc::DeleteFolder(root, c.removeSelf), 1) << c.removeSelf;
+    EXPECT_FALSE(Exists(root + L"\\a.txt"));
+    EXPECT_FALSE(Exists(root + L"\\sub\\b.txt"));
+    EXPECT_FALSE(Exists(root + L"\\sub\\deeper\\c.txt"));
+    EXPECT_EQ(IsDir(root + L"\\sub\\deeper"), c.foldersRemain);
+    EXPECT_EQ(IsDir(root + L"\\empty"), c.foldersRemain);
+    EXPECT_EQ(IsDir(root), c.foldersRemain);
+  }
+}
+
+TEST(DeleteFolder, MissingPathFails) {
+  CTempDir dir;
+  EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 0), 0);
+  size_t before = testutil::LogSize();
+  EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 1), 0);
+  EXPECT_TRUE(Contains(testutil::LogTail(before), "RemoveDirectory失败,last error:"));
+}
+
+TEST(MoveFolder, MovesTreeWithoutWaiting) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src", dst = dir / L"dst";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"\\a.txt", "a"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"\\sub\\deep\\c.txt", "c"));
+  EXPECT_EQ(UtilFunc::MoveFolder(src, dst, 0), 1);
+  EXPECT_EQ(Read(dst + L"\\a.txt"), "a");
+  EXPECT_EQ(Read(dst + L"\\sub\\deep\\c.txt"), "c");
+  EXPECT_FALSE(Exists(src));
+  EXPECT_EQ(sleeper.total, 0u);
+}
+
+TEST(MoveFolder, ExistingTargetFileIsReplacedByCopy) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src", dst = dir / L"dst";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"\\a.txt", "new"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(dst + L"\\a.txt", "old"));
+  size_t before = testutil::LogSize();
+
+  EXPECT_EQ(UtilFunc::MoveFolder(src, dst, 0), 1);
+  EXPECT_EQ(Read(dst + L"\\a.txt"), "new");
+  EXPECT_EQ(Read(src + L"\\a.txt"), "new");
+  EXPECT_EQ(sleeper.total, 5u * 1000u);
+  std::string log = testutil::LogTail(before);
+  EXPECT_TRUE(Contains(log, "MoveFile失败,last error:183")) << log;
+  EXPECT_TRUE(Contains(log, "移动文件重试5次后仍失败，改用copyfile:")) << log;
+  EXPECT_TRUE(Contains(log, "RemoveDirectory失败,last error:")) << log;
+}
+
+TEST(MoveFolder, UnmovableFileStopsOrIsSkipped) {
+  struct Case {
+    int skip;
+    int result;
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    CRecordingSleeper sleeper;
+    CTempDir dir;
+    std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+    for (const wchar_t* n : {L"a.txt", L"m.txt", L"x.txt", L"z.txt"})
+      ASSERT_TRUE(testutil::WriteFileMkdirs(src + n, "data"));
+    std::vector<std::wstring> order = Listing(src);
+    UtilFunc::CHandle held = Hold(src + L"m.txt", 0);
+    ASSERT_TRUE(held.valid());
+    size_t before = testutil::LogSize();
+
+    EXPECT_EQ(UtilFunc::MoveFolder(src, dst, c.skip), c.result) << c.skip;
+    bool afterLocked = false;
+    for (const std::wstring& n : order) {
+      if (n == L"m.txt") {
+        afterLocked = true;
+        EXPECT_TRUE(Exists(src + n));
+        EXPECT_FALSE(Exists(dst + n));
+        continue;
+      }
+      bool moved = c.skip || !afterLocked;
+      EXPECT_EQ(Exists(dst + n), moved) << c.skip;
+      EXPECT_EQ(Exists(src + n), !moved) << c.skip;
+    }
+    EXPECT_EQ(sleeper.total, 5u * 1000u + 5u * 500u);
+    EXPECT_EQ(Contains(testutil::LogTail(before), "copyfile重试5次后仍失败："), c.skip == 0);
+  }
+}
+
+TEST(MoveFolder, SubfolderFailureDoesNotFailTheTop) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"sub\\held.txt", "h"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"top.txt", "t"));
+  UtilFunc::CHandle held = Hold(src + L"sub\\held.txt", 0);
+  EXPECT_EQ(UtilFunc::MoveFolder(src, dst, 0), 1);
+  EXPECT_EQ(Read(dst + L"top.txt"), "t");
+  EXPECT_TRUE(Exists(src + L"sub\\held.txt"));
+}
+
+TEST(MoveFolder, MissingSourceCreatesTargetAndFails) {
+  CTempDir dir;
+  EXPECT_EQ(UtilFunc::MoveFolder(dir / L"missing", dir / L"dst", 0), 0);
+  EXPECT_TRUE(IsDir(dir / L"dst"));
+}
+
+// Folder links met in a tree are removed as links, never entered. The fixture
+// is made by the test set-up step (see process.cmake).
+TEST(DeleteFolder, DoesNotFollowFolderLinks) {
+  const char* fixture = std::getenv("TARROW_LINK_FIXTURE");
+  if (!fixture) GTEST_SKIP() << "no link fixture";
+  std::wstring base = L"Z:" + testutil::Widen(fixture);
+  std::replace(base.begin(), base.end(), L'/', L'\\');
+  const std::wstring keep = base + L"\\outside\\target\\keep.txt";
+  DWORD attrs = GetFileAttributesW((base + L"\\tree\\link").c_str());
+  ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+
+  struct Case {
+    const wchar_t* path;
+    int removeSelf;
+  } cases[] = {{L"\\tree", 0}, {L"\\tree", 1}, {L"\\toplink", 1}, {L"\\toplink", 0}};
+  for (const Case& c : cases) {
+    UtilFunc::DeleteFolder(base + c.path, c.removeSelf);
+    EXPECT_EQ(Read(keep), "keep\n") << c.removeSelf;
+  }
+  EXPECT_FALSE(Exists(base + L"\\tree\\a.txt"));
+  EXPECT_FALSE(Exists(base + L"\\tree\\sub\\b.txt"));
+}

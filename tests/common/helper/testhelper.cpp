@@ -1,0 +1,52 @@
+// A stand-in for the programs the setup starts: it writes what it was given
+// (command line, show state, working folder) to "<its own path>.txt", then
+// sleeps and exits as its arguments say: --sleep=<ms> --exit=<code>.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &out[0], n, nullptr,
+                      nullptr);
+  return out;
+}
+
+DWORD Option(const std::wstring& cmd, const wchar_t* name, DWORD fallback) {
+  size_t pos = cmd.find(name);
+  if (pos == std::wstring::npos) return fallback;
+  return static_cast<DWORD>(_wtoi(cmd.c_str() + pos + wcslen(name)));
+}
+
+}  // namespace
+
+int main() {
+  std::wstring cmd = GetCommandLineW();
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  wchar_t cwd[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+
+  std::string rec = "cmd=" + Utf8(cmd) + "\n";
+  rec += "show=" + std::to_string((si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : -1) + "\n";
+  rec += "cwd=" + Utf8(cwd) + "\n";
+  std::wstring out = std::wstring(self) + L".txt";
+  HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    ::WriteFile(h, rec.data(), static_cast<DWORD>(rec.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  Sleep(Option(cmd, L"--sleep=", 0));
+  return static_cast<int>(Option(cmd, L"--exit=", 0));
+}
