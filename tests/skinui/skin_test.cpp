@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+#include "skinui/dpiscale.h"
+#include "skinui/imagecache.h"
+#include "skinui/resdoc.h"
+#include "skinui/swskin.h"
+#include "skinui/swstyle.h"
+#include "skinui/recordsurface.h"
+
+using Gdiplus::Rect;
+
+namespace {
+
+struct DpiGuard {
+  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
+  ~DpiGuard() { OverrideDpiPercent(100); }
+};
+
+// A skin from one element's attributes, loaded at the current DPI factor.
+std::unique_ptr<CSWSkin> MakeSkin(const std::string& attrs) {
+  boost::property_tree::ptree tree;
+  EXPECT_TRUE(ParseXmlDocument("<skin " + attrs + "/>", &tree));
+  auto skin = std::make_unique<CSWSkin>();
+  skin->Load(tree.get_child("skin.<xmlattr>"));
+  return skin;
+}
+
+std::vector<std::string> V(std::initializer_list<const char*> l) { return std::vector<std::string>(l.begin(), l.end()); }
+
+// Premultiplied pixels as the window image holds them.
+struct PixelCanvas {
+  PixelCanvas(int w, int h) : bitmap(w, h, PixelFormat32bppPARGB), graphics(&bitmap), surface(&graphics) {}
+  Gdiplus::ARGB At(int x, int y) {
+    Gdiplus::Color c;
+    bitmap.GetPixel(x, y, &c);
+    return c.GetValue();
+  }
+  Gdiplus::Bitmap bitmap;
+  Gdiplus::Graphics graphics;
+  CSWGdiplusSurface surface;
+};
+
+const Gdiplus::ARGB kRed = 0xFFFF0000, kLime = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+}  // namespace
+
+TEST(SkinGeometry, RenderRules) {
+  struct Case {
+    const char* name;
+    int percent;
+    const char* attrs;
+    Rect dst;
+    int state;
+    std::vector<std::string> finals;
+    Rect reported;  // single rule only
+  } cases[] = {
+      {"state cell", 100, "imgsrc='100' statecount='4'", {3, 4, 26, 22}, 2, V({"3,4,26,22<-0,0,26,22"}), {3, 4, 26, 22}},
+      {"zero rect keeps natural size", 100, "imgsrc='100' statecount='4'", {0, 0, 0, 0}, 0, V({"0,0,26,22<-0,0,26,22"}), {0, 0, 26, 22}},
+      {"squeezed, never enlarged", 100, "imgsrc='100' statecount='4'", {0, 0, 20, 30}, 0, V({"0,0,20,22<-0,0,26,22"}), {0, 0, 20, 22}},
+      {"single 125", 125, "imgsrc='102'", {0, 0, 200, 200}, 0, V({"0,0,200,200<-0,0,160,160"}), {0, 0, 200, 200}},
+      {"single 125 zero rect", 125, "imgsrc='102'", {0, 0, 0, 0}, 0, V({"0,0,200,200<-0,0,160,160"}), {0, 0, 200, 200}},
+      {"negative width not drawn", 100, "imgsrc='100' statecount='4'", {0, 0, -5, 10}, 0, V({}), {0, 0, -5, 10}},
+      {"tile", 100, "imgsrc='100' statecount='4' rendertype='tile'", {0, 0, 50, 30}, 1, V({"0,0,50,30<-26,0,26,22"}), {}},
+      {"3cell 100", 100, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 499, 8}, 0,
+       V({"5,0,489,8<-0,0,10,8", "0,0,5,8<-0,0,5,8", "493,0,6,8<-15,0,5,8"}), {}},
+      {"3cell 125", 125, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 499, 8}, 0,
+       V({"6,0,486,10<-0,0,10,10", "0,0,6,10<-0,0,5,8", "492,0,7,10<-15,0,5,8"}), {}},
+      {"3cell too narrow", 100, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 9, 8}, 0, V({}), {}},
+      {"3cell 125 middle would be negative", 125, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'",
+       {0, 0, 10, 8}, 0, V({"0,0,6,10<-0,0,5,8", "3,0,7,10<-15,0,5,8"}), {}},
+      {"3cell vertical", 100, "imgsrc='104' rendertype='3cell' horizonal='false' 3CellHeadWidth='5' 3CellTailWidth='5'",
+       {0, 0, 8, 100}, 0, V({"0,5,8,90<-0,0,8,10", "0,0,8,5<-0,0,8,5", "0,94,8,6<-0,15,8,5"}), {}},
+      {"3cell vertical 125", 125, "imgsrc='104' rendertype='3cell' horizonal='false' 3CellHeadWidth='5' 3CellTailWidth='5'",
+       {0, 0, 8, 100}, 0, V({"0,6,10,87<-0,0,10,10", "0,0,10,6<-0,0,8,5", "0,93,10,7<-0,15,8,5"}), {}},
+      {"9cell 100", 100, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'", {0, 0, 531, 356}, 0,
+       V({"10,0,511,10<-0,0,511,10", "0,0,10,10<-0,0,10,10", "521,0,10,10<-20,0,10,10", "10,346,511,10<-0,0,511,10",
+          "0,346,10,10<-0,20,10,10", "521,346,10,10<-20,20,10,10", "0,10,10,336<-0,0,10,336",
+          "521,10,10,336<-0,0,10,336", "10,10,511,336<-0,0,511,336"}),
+       {}},
+      {"9cell 125", 125, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'", {0, 0, 531, 356}, 0,
+       V({"13,0,505,13<-0,0,505,13", "0,0,13,13<-0,0,10,10", "518,0,13,13<-20,0,10,10", "13,343,505,13<-0,0,505,13",
+          "0,343,13,13<-0,20,10,10", "518,343,13,13<-20,20,10,10", "0,13,13,330<-0,0,13,330",
+          "518,13,13,330<-0,0,13,330", "13,13,505,330<-0,0,505,330"}),
+       {}},
+      {"9cell smaller than its fixed parts", 100, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'",
+       {0, 0, 15, 15}, 0, V({"0,0,10,10<-0,0,10,10", "5,0,10,10<-20,0,10,10", "0,5,10,10<-0,20,10,10", "5,5,10,10<-20,20,10,10"}), {}},
+      {"9cell smaller 125", 125, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'",
+       {0, 0, 20, 20}, 0, V({"0,0,13,13<-0,0,10,10", "7,0,13,13<-20,0,10,10", "0,7,13,13<-0,20,10,10", "7,7,13,13<-20,20,10,10"}), {}},
+      {"9cell uneven edges", 100, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,4,8'", {0, 0, 100, 50}, 0,
+       V({"10,0,80,10<-0,0,80,10", "0,0,10,10<-0,0,10,10", "90,0,10,10<-20,0,10,10", "10,40,80,10<-0,0,80,10",
+          "0,40,10,10<-0,20,10,10", "90,40,10,10<-20,20,10,10", "0,10,4,30<-0,0,4,30", "92,10,8,30<-0,0,8,30",
+          "4,10,88,30<-0,0,88,30"}),
+       {}},
+      {"statecount 0 is one cell", 100, "imgsrc='100' statecount='0'", {0, 0, 0, 0}, 3, V({"0,0,104,22<-0,0,104,22"}), {0, 0, 104, 22}},
+      {"statecount not a number", 100, "imgsrc='100' statecount='x'", {0, 0, 0, 0}, 0, V({"0,0,104,22<-0,0,104,22"}), {0, 0, 104, 22}},
+      {"negative statecount", 100, "imgsrc='100' statecount='-4'", {0, 0, 0, 0}, 0, V({"0,0,104,22<-0,0,104,22"}), {0, 0, 104, 22}},
+  };
+  for (const Case& c : cases) {
+    DpiGuard g(c.percent);
+    auto skin = MakeSkin(c.attrs);
+    ASSERT_NE(skin->image, nullptr) << c.name;
+    CRecordSurface surface;
+    Rect rect = c.dst;
+    skin->Draw(surface, rect, c.state, 1.0f);
+    EXPECT_EQ(surface.Finals(), c.finals) << c.name;
+    if (skin->rendertype == CSWSkin::kSingle) {
+      EXPECT_EQ(Str(rect), Str(c.reported)) << c.name;
+    }
+    for (const DrawOp& op : surface.Ops()) {
+      EXPECT_GT(op.dst.Width, 0) << c.name;
+      EXPECT_GT(op.dst.Height, 0) << c.name;
+    }
+  }
+}
+
+TEST(SkinGeometry, StateCellsAndFills) {
+  auto skin = MakeSkin("imgsrc='100' statecount='4'");
+  struct {
+    int state;
+    const char* cell;
+  } cases[] = {{0, "0,0,26,22"}, {2, "52,0,26,22"}, {3, "78,0,26,22"}, {4, "0,0,26,22"}, {7, "0,0,26,22"}, {-3, "0,0,26,22"}};
+  for (const auto& c : cases) {
+    CRecordSurface surface;
+    Rect rect(0, 0, 26, 22);
+    skin->Draw(surface, rect, c.state, 0.5f);
+    ASSERT_EQ(surface.Ops().size(), 2u);
+    // The cell is copied into a scratch surface with the opacity, then drawn flipped-wrap at full opacity.
+    const DrawOp& fill = surface.Ops()[0];
+    EXPECT_EQ(fill.target, 1);
+    EXPECT_EQ(Str(fill.src), c.cell) << c.state;
+    EXPECT_FLOAT_EQ(fill.opacity, 0.5f);
+    EXPECT_EQ(surface.Ops()[1].wrap, SWWrap::FlipXY);
+  }
+  SIZE size = skin->GetStateSize();
+  EXPECT_EQ(size.cx, 26);
+  EXPECT_EQ(size.cy, 22);
+  CSWSkin empty;
+  EXPECT_EQ(empty.GetStateSize().cx, 0);
+  Rect untouched(1, 2, 3, 4);
+  EXPECT_FALSE(empty.GetStateRect(0, &untouched));
+  EXPECT_EQ(Str(untouched), "1,2,3,4");
+  CRecordSurface surface;
+  empty.Draw(surface, untouched, 0, 1.0f);
+  EXPECT_TRUE(surface.Ops().empty());
+}
+
+TEST(SkinImage, DpiVariantIsUsedAndScalesCellParameters) {
+  {
+    DpiGuard g(125);
+    auto skin = MakeSkin("imgsrc='105' rendertype='3cell' 3CellHeadWidth='4' 3CellTailWidth='4'");
+    ASSERT_NE(skin->image, nullptr);
+    EXPECT_TRUE(skin->DpiVariant);
+    EXPECT_EQ(skin->image->GetWidth(), 13u);
+    EXPECT_EQ(skin->HeadWidth3Cell, 5);
+    EXPECT_EQ(skin->TailWidth3Cell, 5);
+    // Device-sized pixels: drawn at their own size.
+    auto single = MakeSkin("imgsrc='105'");
+    CRecordSurface surface;
+    Rect rect(0, 0, 0, 0);
+    single->Draw(surface, rect, 0, 1.0f);
+    EXPECT_EQ(Str(rect), "0,0,13,13");
+  }
+  {
+    DpiGuard g(150);  // no 150 variant: the plain image, scaled while drawing
+    auto skin = MakeSkin("imgsrc='105' rendertype='3cell' 3CellHeadWidth='4' 3CellTailWidth='4'");
+    EXPECT_FALSE(skin->DpiVariant);
+    EXPECT_EQ(skin->image->GetWidth(), 10u);
+    EXPECT_EQ(skin->HeadWidth3Cell, 4);
+  }
+}
+
+TEST(SkinImage, FailedDecodeOrMissingResourceIsNoImage) {
+  auto broken = MakeSkin("imgsrc='111'");
+  EXPECT_EQ(broken->image, nullptr);
+  EXPECT_EQ(GetSkinImage(L"PNG", 111), nullptr);
+  EXPECT_EQ(GetSkinImage(L"PNG", 4242), nullptr);
+  boost::property_tree::ptree tree;
+  ASSERT_TRUE(ParseXmlDocument("<skin imgsrc='111'/>", &tree));
+  CSWSkin skin;
+  EXPECT_FALSE(skin.Load(tree.get_child("skin.<xmlattr>")));
+  ASSERT_TRUE(ParseXmlDocument("<skin imgsrc='0'/>", &tree));
+  EXPECT_TRUE(skin.Load(tree.get_child("skin.<xmlattr>")));
+  // The same id under two types is one cache entry.
+  EXPECT_EQ(GetSkinImage(L"PNG", 100), GetSkinImage(L"GIF", 100));
+}
+
+TEST(SkinImage, GifFramesAndDelays) {
+  ASSERT_TRUE(LoadSkins());
+  CSWSkin* anim = FindSkin("rc_anim");
+  ASSERT_NE(anim, nullptr);
+  ASSERT_NE(anim->image, nullptr);
+  ASSERT_EQ(anim->FrameCount, 3u);
+  ASSERT_EQ(anim->FrameDelays.size(), 3u);
+  EXPECT_EQ(anim->FrameDelay, 100);
+  PixelCanvas canvas(8, 8);
+  const Gdiplus::ARGB colours[] = {kLime, kBlue, kRed};
+  const int delays[] = {100, 200, 100};
+  for (int i = 0; i < 3; ++i) {
+    anim->NextFrame();
+    EXPECT_EQ(anim->CurrentFrame, static_cast<uint32_t>((i + 1) % 3));
+    EXPECT_EQ(anim->FrameDelay, delays[i]);
+    Rect rect(0, 0, 8, 8);
+    anim->Draw(canvas.surface, rect, 0, 1.0f);
+    EXPECT_EQ(canvas.At(4, 4), colours[i]) << i;
+  }
+  anim->NextFrame();
+  anim->ResetAnimation();
+  EXPECT_EQ(anim->CurrentFrame, 0u);
+}
+
+TEST(SkinImage, FrameDelayRule) {
+  std::vector<uint32_t> d = {5, 0, 20, 0xFFFFFFFFu};
+  EXPECT_EQ(FrameDelayMs(d, 0), 100);
+  EXPECT_EQ(FrameDelayMs(d, 1), 100);
+  EXPECT_EQ(FrameDelayMs(d, 2), 200);
+  EXPECT_EQ(FrameDelayMs(d, 3), INT32_MAX);
+  EXPECT_EQ(FrameDelayMs(d, 4), 100);  // no entry for the frame
+  EXPECT_EQ(FrameDelayMs({}, 0), 100);
+}
+
+TEST(SkinPixels, CellsLandWhereTheRulesSay) {
+  PixelCanvas canvas(120, 80);
+  auto cells = MakeSkin("imgsrc='100' statecount='4'");
+  Rect r(10, 10, 26, 22);
+  cells->Draw(canvas.surface, r, 2, 1.0f);
+  EXPECT_EQ(canvas.At(23, 21), kBlue);
+  EXPECT_EQ(canvas.At(40, 21), 0u);  // outside: untouched
+  Rect half(50, 10, 26, 22);
+  cells->Draw(canvas.surface, half, 0, 0.5f);
+  EXPECT_NEAR(static_cast<int>(canvas.At(63, 21) >> 24), 128, 2);
+
+  PixelCanvas bar(100, 8);
+  auto three = MakeSkin("imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'");
+  Rect br(0, 0, 100, 8);
+  three->Draw(bar.surface, br, 0, 1.0f);
+  EXPECT_EQ(bar.At(2, 4), kRed);
+  EXPECT_EQ(bar.At(50, 4), kLime);
+  EXPECT_EQ(bar.At(97, 4), kBlue);
+
+  PixelCanvas frame(60, 60);
+  auto nine = MakeSkin("imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'");
+  Rect fr(0, 0, 60, 60);
+  nine->Draw(frame.surface, fr, 0, 1.0f);
+  EXPECT_EQ(frame.At(4, 4), kRed);
+  EXPECT_EQ(frame.At(30, 4), kLime);
+  EXPECT_EQ(frame.At(4, 30), kLime);
+  EXPECT_EQ(frame.At(30, 30), kBlue);
+  EXPECT_EQ(frame.At(55, 30), kLime);
+  EXPECT_EQ(frame.At(55, 55), kRed);
+  EXPECT_EQ(frame.surface.LastStatus(), Gdiplus::Ok);
+}
+
+TEST(StyleText, StatesColoursAndFormat) {
+  ASSERT_TRUE(LoadStylesXml(
+      "<styles><style id='t_txt' FontSize='14' FontStyle='1' HoverFontStyle='4' HAlign='middle' VAlign='middle'"
+      " NormalTextColor='0xFE000001' HoverTextColor='0xFE000002' PushTextColor='0xFE000003'"
+      " DisableTextColor='0xFE000004'/></styles>"));
+  CSWStyle* style = FindStyle("t_txt");
+  ASSERT_NE(style, nullptr);
+  struct {
+    int state;
+    uint32_t color;
+    int fontStyle;
+  } cases[] = {{0, 0xFE000001, 1}, {1, 0xFE000002, 5}, {2, 0xFE000003, 5}, {3, 0xFE000001, 5}, {4, 0xFE000004, 1}};
+  for (const auto& c : cases) {
+    CRecordSurface surface;
+    style->DrawText(surface, Rect(1, 2, 300, 20), std::wstring(L"ab\0cd", 5), c.state);
+    ASSERT_EQ(surface.Ops().size(), 1u);
+    const DrawOp& op = surface.Ops()[0];
+    EXPECT_EQ(op.text, L"ab");
+    EXPECT_EQ(op.format.color, c.color) << c.state;
+    EXPECT_EQ(op.format.fontStyle, c.fontStyle) << c.state;
+    EXPECT_EQ(op.format.hAlign, 1);
+    EXPECT_EQ(op.format.vAlign, 1);
+    EXPECT_FLOAT_EQ(op.format.size, 14.0f);
+    EXPECT_EQ(Str(op.dst), "1,2,300,20");
+  }
+  DpiGuard g(125);
+  EXPECT_FLOAT_EQ(style->FormatFor(0).size, 18.0f);  // 17.5 rounds up
+  // Real text drawing runs without a GDI+ error (pixels of glyphs are not checked).
+  PixelCanvas canvas(200, 30);
+  style->DrawText(canvas.surface, Rect(0, 0, 40, 30), L"a text far too long for the box", 0);
+  EXPECT_EQ(canvas.surface.LastStatus(), Gdiplus::Ok);
+}
