@@ -1,0 +1,384 @@
+#include "libinstall/7zdecompress.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "common/handles.h"
+#include "common/log.h"
+#include "libinstall/itempath.h"
+
+#include "../C/7zCrc.h"
+#include "7zip/Archive/7z/7zHandler.h"
+#include "7zip/Common/FileStreams.h"
+#include "7zip/Common/RegisterCodec.h"
+#include "7zip/Compress/Bcj2Coder.h"
+#include "7zip/Compress/LzmaDecoder.h"
+#include "Windows/PropVariant.h"
+
+namespace {
+
+const uint64_t kMaxCheckStartPosition = 0x400000;
+const uint64_t kMaxItemSize = 0xFFFFFFFFull;  // write-out maps files with 32-bit sizes
+
+void* CreateLzmaDecoder() {
+  return static_cast<ICompressCoder*>(new NCompress::NLzma::CDecoder);
+}
+void* CreateBcj2Decoder() {
+  return static_cast<ICompressCoder2*>(new NCompress::NBcj2::CDecoder);
+}
+
+// The package is LZMA behind BCJ2; nothing else is accepted.
+const CCodecInfo kLzmaCodec = {CreateLzmaDecoder, nullptr, 0x30101, "LZMA", 1, false};
+const CCodecInfo kBcj2Codec = {CreateBcj2Decoder, nullptr, 0x303011B, "BCJ2", 4, false};
+
+void EnsureLibraryTables() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    CrcGenerateTable();
+    RegisterCodec(&kLzmaCodec);
+    RegisterCodec(&kBcj2Codec);
+  });
+}
+
+HRESULT LastErrorResult(DWORD err) {
+  return err ? HRESULT_FROM_WIN32(err) : E_FAIL;
+}
+
+HRESULT ItemResultCode(Int32 opResult) {
+  return opResult == NArchive::NExtract::NOperationResult::kUnsupportedMethod
+             ? E_NOTIMPL
+             : HRESULT_FROM_WIN32(ERROR_CRC);
+}
+
+std::wstring ParentFolder(const std::wstring& path) {
+  const size_t cut = path.rfind(L'\\');
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+}  // namespace
+
+namespace UtilFunc {
+
+std::string HresultText(HRESULT hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
+  return buf;
+}
+
+HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
+  if (file.size > kMaxItemSize) {
+    TLOG_ERROR << "文件超过4GB,无法写入:" << LogText(path);
+    return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+  }
+  DWORD err = 0;
+  {
+    CHandle out(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) {
+      err = GetLastError();
+      TLOG_ERROR << "创建文件失败:" << LogText(path) << ",last error:" << err;
+      return LastErrorResult(err);
+    }
+    if (file.size == 0) return S_OK;  // an empty file needs no mapping
+    const DWORD size = static_cast<DWORD>(file.size);
+    CHandle mapping(CreateFileMappingW(out.get(), nullptr, PAGE_READWRITE, 0, size, nullptr));
+    if (!mapping) {
+      err = GetLastError();
+      TLOG_ERROR << "创建文件映射失败:" << LogText(path) << ",last error:" << err;
+    } else {
+      CMapView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
+      if (!view) {
+        err = GetLastError();
+        TLOG_ERROR << "映射文件失败:" << LogText(path) << ",last error:" << err;
+      } else {
+        uint8_t* dest = static_cast<uint8_t*>(const_cast<void*>(view.get()));
+        uint64_t done = 0;
+        for (const auto& chunk : file.chunks) {
+          if (done + chunk.size() > file.size) break;
+          std::memcpy(dest + done, chunk.data(), chunk.size());
+          done += chunk.size();
+        }
+        if (done == file.size) return S_OK;
+        err = ERROR_INVALID_DATA;
+        TLOG_ERROR << "缓存数据与文件大小不符:" << LogText(path);
+      }
+    }
+  }
+  DeleteFileW(path.c_str());  // a half-written file must not pass for a good one
+  return LastErrorResult(err);
+}
+
+}  // namespace UtilFunc
+
+C7zDecompressImpl::C7zDecompressImpl() {
+  EnsureLibraryTables();
+  archive_ = new NArchive::N7z::CHandler;
+}
+
+C7zDecompressImpl::~C7zDecompressImpl() {
+  archive_.Release();
+  FreeMemoryFiles();
+}
+
+HRESULT C7zDecompressImpl::SetProgressCallBack(I7zDecompressProgressCallBack* callback) {
+  progress_ = callback;
+  return S_OK;
+}
+
+void C7zDecompressImpl::Cancel() { cancel_ = true; }
+
+void C7zDecompressImpl::SetMemoryLimit(uint64_t bytes) { budget_.limit = bytes; }
+
+void C7zDecompressImpl::FreeMemoryFiles() {
+  memoryFiles_.clear();
+  budget_.used = 0;
+  current_ = nullptr;
+}
+
+HRESULT C7zDecompressImpl::SetOutputFolder(const std::wstring& folder) {
+  outFolder_ = folder;
+  if (outFolder_.empty() || outFolder_.back() != L'\\') outFolder_ += L'\\';
+  if (!UtilFunc::CreateFolderTree(outFolder_)) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(outFolder_) << ",last error:" << err;
+    return LastErrorResult(err);
+  }
+  return S_OK;
+}
+
+HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath,
+                                          const std::wstring& folder) {
+  memoryMode_ = 0;
+  HRESULT hr = SetOutputFolder(folder);
+  if (FAILED(hr)) return hr;
+  CInFileStream* fileSpec = new CInFileStream;
+  CMyComPtr<IInStream> stream(fileSpec);
+  if (!fileSpec->Open(archivePath.c_str())) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "打开安装包失败:" << UtilFunc::LogText(archivePath) << ",last error:" << err;
+    return LastErrorResult(err);
+  }
+  return OpenAndExtract(stream);
+}
+
+HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size,
+                                            const std::wstring& folder) {
+  memoryMode_ = 0;
+  HRESULT hr = SetOutputFolder(folder);
+  if (FAILED(hr)) return hr;
+  CMyComPtr<IInStream> stream(new CInMemStream(data, size, &cancel_));
+  return OpenAndExtract(stream);
+}
+
+HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
+  memoryMode_ = 1;
+  FreeMemoryFiles();
+  try {
+    CMyComPtr<IInStream> stream(new CInMemStream(data, size, &cancel_));
+    memoryResult_ = OpenAndExtract(stream);
+  } catch (const std::bad_alloc&) {
+    memoryResult_ = E_OUTOFMEMORY;
+  }
+  // Out of memory, half a payload is worth nothing: give it all back.
+  if (memoryResult_ == E_OUTOFMEMORY) FreeMemoryFiles();
+  return memoryResult_;
+}
+
+HRESULT C7zDecompressImpl::ItemName(UInt32 index, std::wstring* name) {
+  NWindows::NCOM::CPropVariant prop;
+  HRESULT hr = archive_->GetProperty(index, kpidPath, &prop);
+  if (FAILED(hr)) return hr;
+  name->assign(prop.vt == VT_BSTR && prop.bstrVal ? prop.bstrVal : L"");
+  // The reader hands a stored backslash over as a private character; for us
+  // it is a separator like "/".
+  for (wchar_t& c : *name)
+    if (c == WCHAR_IN_FILE_NAME_BACKSLASH_REPLACEMENT) c = L'\\';
+  return S_OK;
+}
+
+// Every name and size is checked before the first byte is decoded, so a bad
+// package leaves nothing behind.
+HRESULT C7zDecompressImpl::CheckItems() {
+  for (UInt32 i = 0; i < itemCount_; ++i) {
+    std::wstring name, path;
+    HRESULT hr = ItemName(i, &name);
+    if (FAILED(hr)) return hr;
+    const bool ok = memoryMode_ ? UtilFunc::IsSafeArchiveItemName(name)
+                                : UtilFunc::ResolveArchiveItemPath(outFolder_, name, &path);
+    if (!ok) {
+      TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
+      return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    }
+    NWindows::NCOM::CPropVariant size;
+    hr = archive_->GetProperty(i, kpidSize, &size);
+    if (FAILED(hr)) return hr;
+    if (size.vt == VT_UI8 && size.uhVal.QuadPart > kMaxItemSize) {
+      TLOG_ERROR << "安装包内文件超过4GB:" << UtilFunc::LogText(name);
+      return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT C7zDecompressImpl::OpenAndExtract(IInStream* stream) {
+  runResult_ = S_OK;
+  itemCount_ = 0;
+  ForgetCurrent();
+  const UInt64 maxCheck = kMaxCheckStartPosition;
+  HRESULT hr = archive_->Open(stream, &maxCheck, nullptr);
+  if (hr != S_OK) {
+    archive_->Close();
+    if (hr == S_FALSE) hr = E_FAIL;  // not a 7z archive
+    TLOG_ERROR << "打开安装包失败,错误码:" << UtilFunc::HresultText(hr);
+    return hr;
+  }
+  UInt32 count = 0;
+  hr = archive_->GetNumberOfItems(&count);
+  if (FAILED(hr) || count == 0) {
+    archive_->Close();
+    TLOG_ERROR << "安装包为空";
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+  itemCount_ = count;
+  hr = CheckItems();
+  if (SUCCEEDED(hr)) {
+    std::vector<UInt32> indices(count);
+    for (UInt32 i = 0; i < count; ++i) indices[i] = i;
+    CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(this, &cancel_));
+    hr = archive_->Extract(indices.data(), count, 0, bridge);
+  }
+  archive_->Close();
+  // An item cut off by a stop has no verdict: it is incomplete.
+  if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
+  ForgetCurrent();
+  if (FAILED(hr)) {
+    TLOG_ERROR << "解压安装包失败,错误码:" << UtilFunc::HresultText(hr);
+    return hr;
+  }
+  return runResult_;
+}
+
+void C7zDecompressImpl::RecordFailure(HRESULT hr) {
+  if (SUCCEEDED(runResult_)) runResult_ = hr;
+}
+
+void C7zDecompressImpl::ForgetCurrent() {
+  current_ = nullptr;
+  currentName_.clear();
+  currentPath_.clear();
+}
+
+HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** stream,
+                                        Int32 askExtractMode) {
+  *stream = nullptr;
+  ForgetCurrent();
+  HRESULT hr = ItemName(index, &currentName_);
+  if (FAILED(hr)) return hr;
+  NWindows::NCOM::CPropVariant dirProp;
+  hr = archive_->GetProperty(index, kpidIsDir, &dirProp);
+  if (FAILED(hr)) return hr;
+  const bool isDir = dirProp.vt == VT_BOOL && dirProp.boolVal != VARIANT_FALSE;
+  // The reader asks for a test or a skip only for items it cannot decode;
+  // their failure arrives through SetOperationResult.
+  const bool extract = askExtractMode == NArchive::NExtract::NAskMode::kExtract;
+
+  if (memoryMode_) {
+    if (extract) {
+      try {
+        memoryFiles_.push_back(std::make_unique<MemoryFile>());
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+      }
+      current_ = memoryFiles_.back().get();
+      current_->name = currentName_;
+      current_->isDir = isDir;
+      if (!isDir) {
+        CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &budget_, &cancel_));
+        *stream = out.Detach();
+      }
+    }
+    if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, index,
+                                                   currentName_);
+    return S_OK;
+  }
+
+  if (!extract) return S_OK;
+  std::wstring path;
+  if (!UtilFunc::ResolveArchiveItemPath(outFolder_, currentName_, &path)) {
+    TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(currentName_);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+  }
+  if (!UtilFunc::CreateFolderTree(isDir ? path : ParentFolder(path))) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
+    RecordFailure(LastErrorResult(err));
+    return S_OK;  // the other items still come out
+  }
+  if (isDir) return S_OK;
+  COutFileStream* fileSpec = new COutFileStream;
+  CMyComPtr<ISequentialOutStream> out(fileSpec);
+  if (!fileSpec->Create_ALWAYS(path.c_str())) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "创建文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
+    RecordFailure(LastErrorResult(err));
+    return S_OK;
+  }
+  currentPath_ = path;
+  *stream = out.Detach();
+  return S_OK;
+}
+
+HRESULT C7zDecompressImpl::SetOperationResult(Int32 opResult) {
+  if (opResult != NArchive::NExtract::NOperationResult::kOK) {
+    TLOG_ERROR << "解压文件失败:" << UtilFunc::LogText(currentName_) << ",结果:" << opResult;
+    RecordFailure(ItemResultCode(opResult));
+    // The reader has already closed the stream; a damaged file must not stay.
+    if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
+  } else if (current_) {
+    current_->complete = true;
+  }
+  ForgetCurrent();
+  return S_OK;
+}
+
+HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
+  if (memoryMode_ != 1) return E_FAIL;
+  HRESULT result = SetOutputFolder(folder);
+  if (FAILED(result)) return result;
+  // Every target is settled before the first file is written.
+  std::vector<std::wstring> paths;
+  paths.reserve(memoryFiles_.size());
+  for (const auto& file : memoryFiles_) {
+    std::wstring path;
+    if (!UtilFunc::ResolveArchiveItemPath(outFolder_, file->name, &path)) {
+      TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(file->name);
+      return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    }
+    paths.push_back(path);
+  }
+  result = memoryResult_;
+  uint32_t i = 0;
+  for (auto it = memoryFiles_.begin(); it != memoryFiles_.end(); ++i) {
+    const MemoryFile& file = **it;
+    HRESULT hr = S_OK;
+    if (!file.complete) {
+      // Logged when it was buffered; what arrived of it is not written.
+    } else if (!UtilFunc::CreateFolderTree(file.isDir ? paths[i] : ParentFolder(paths[i]))) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(paths[i]) << ",last error:" << err;
+      hr = LastErrorResult(err);
+    } else if (!file.isDir) {
+      hr = UtilFunc::WriteMemoryFile(paths[i], file);
+    }
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    const std::wstring name = file.name;
+    // Written files are freed at once: the payload is not held twice over.
+    budget_.used -= file.size;
+    it = memoryFiles_.erase(it);
+    if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, itemCount_, i, name);
+  }
+  return result;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// C7zDecompressImpl: I7zDecompress over 7-Zip's 7z archive handler, with the
+// LZMA and BCJ2 decoders as the only registered methods.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "libinstall/7zstreams.h"
+#include "libinstall/i7zdecompress.h"
+
+class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
+ public:
+  C7zDecompressImpl();
+  ~C7zDecompressImpl() override;
+  C7zDecompressImpl(const C7zDecompressImpl&) = delete;
+  C7zDecompressImpl& operator=(const C7zDecompressImpl&) = delete;
+
+  HRESULT SetProgressCallBack(I7zDecompressProgressCallBack* callback) override;
+  HRESULT DecompressFile(const std::wstring& archivePath, const std::wstring& folder) override;
+  HRESULT DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) override;
+  HRESULT DecompressToMemory(const void* data, uint64_t size) override;
+  HRESULT WriteMemoryFiles(const std::wstring& folder) override;
+  void Cancel() override;
+  void SetMemoryLimit(uint64_t bytes) override;
+
+  HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) override;
+  HRESULT SetOperationResult(Int32 opResult) override;
+
+  // Bytes held by memory files not yet written out.
+  uint64_t BufferedBytes() const { return budget_.used; }
+
+ private:
+  HRESULT SetOutputFolder(const std::wstring& folder);
+  HRESULT OpenAndExtract(IInStream* stream);
+  HRESULT CheckItems();
+  HRESULT ItemName(UInt32 index, std::wstring* name);
+  void RecordFailure(HRESULT hr);
+  void ForgetCurrent();
+  void FreeMemoryFiles();
+
+  I7zDecompressProgressCallBack* progress_ = nullptr;
+  int memoryMode_ = 0;
+  std::wstring outFolder_;
+  CMyComPtr<IInArchive> archive_;
+  std::list<std::unique_ptr<MemoryFile>> memoryFiles_;
+  uint32_t itemCount_ = 0;
+
+  HRESULT runResult_ = S_OK;     // first item failure of the running extraction
+  HRESULT memoryResult_ = S_OK;  // outcome of the last DecompressToMemory
+  MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
+  std::wstring currentName_;
+  std::wstring currentPath_;       // disk mode: the file being written
+  std::atomic<bool> cancel_{false};
+  CMemoryBudget budget_;
+};
+
+namespace UtilFunc {
+// Writes one buffered item through a writable mapping of the new file. Items
+// of 4 GiB or more fail (the mapping size is 32 bits); a failed file is removed.
+HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file);
+// An HRESULT as the log shows it: "0x80004005".
+std::string HresultText(HRESULT hr);
+}  // namespace UtilFunc

@@ -1,0 +1,52 @@
+#pragma once
+// The decompression layer: a 7z archive unpacked into a folder or into
+// memory, spoken to through 7-Zip's own stream interfaces.
+#include <windows.h>
+#include <ole2.h>
+
+#include <cstdint>
+#include <string>
+
+#include "7zip/IStream.h"
+
+// Progress types of OnDecompressProgress / OnExtractProgress.
+enum {
+  ExtractTypeBuffered = 1,  // item is about to be buffered in memory
+  ExtractTypeWritten = 2,   // buffered item has been written to disk
+};
+
+class I7zDecompressProgressCallBack {
+ public:
+  virtual ~I7zDecompressProgressCallBack() {}
+  virtual void OnDecompressProgress(int type, uint32_t total, uint32_t index,
+                                    const std::wstring& name) = 0;
+};
+
+// What the archive reader's extract callback forwards to.
+class I7zDecompressCallBack {
+ public:
+  virtual ~I7zDecompressCallBack() {}
+  virtual HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream,
+                               Int32 askExtractMode) = 0;
+  // The reader's verdict on the item last handed out (NExtract::NOperationResult).
+  virtual HRESULT SetOperationResult(Int32 opResult) = 0;
+};
+
+// Every Decompress* call answers S_OK only when each item came out whole;
+// otherwise the first failure (open error, bad item name, data or CRC error,
+// unsupported method, write failure, E_OUTOFMEMORY, E_ABORT).
+class I7zDecompress {
+ public:
+  virtual ~I7zDecompress() {}
+  virtual HRESULT SetProgressCallBack(I7zDecompressProgressCallBack* callback) = 0;
+  virtual HRESULT DecompressFile(const std::wstring& archivePath, const std::wstring& folder) = 0;
+  virtual HRESULT DecompressBuffer(const void* data, uint64_t size,
+                                   const std::wstring& folder) = 0;
+  virtual HRESULT DecompressToMemory(const void* data, uint64_t size) = 0;
+  virtual HRESULT WriteMemoryFiles(const std::wstring& folder) = 0;
+  // Makes a running decompression stop soon with E_ABORT; any thread may call it.
+  virtual void Cancel() = 0;
+  // Caps the bytes DecompressToMemory may buffer; beyond it the buffering
+  // fails with E_OUTOFMEMORY as a real allocation failure would.
+  virtual void SetMemoryLimit(uint64_t bytes) = 0;
+};

@@ -1,0 +1,149 @@
+#include "libinstall/packageextract.h"
+
+#include <new>
+#include <vector>
+
+#include "common/log.h"
+#include "libinstall/7zdecompress.h"
+#include "libinstall/packageheader.h"
+
+namespace {
+
+HRESULT LastErrorResult(DWORD err) { return err ? HRESULT_FROM_WIN32(err) : E_FAIL; }
+
+// No fixed buffer: the installer may sit in a folder deeper than MAX_PATH.
+std::wstring RunningModulePath() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::wstring();
+    if (n < buf.size()) return std::wstring(buf.data(), n);
+    if (buf.size() >= 32768) return std::wstring();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace
+
+CPackageExtract::CPackageExtract() = default;
+
+CPackageExtract::~CPackageExtract() {
+  Cancel();
+  if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+  decompress_.reset();
+}
+
+void CPackageExtract::OnDecompressProgress(int type, uint32_t total, uint32_t index,
+                                           const std::wstring&) {
+  if (target_) target_->OnExtractProgress(type, total, index);
+}
+
+void CPackageExtract::SetImagePath(const std::wstring& path) { imagePath_ = path; }
+
+void CPackageExtract::SetPreloadLimit(uint64_t bytes) {
+  preloadLimit_ = bytes;
+  if (decompress_) decompress_->SetMemoryLimit(bytes);
+}
+
+void CPackageExtract::Cancel() {
+  cancelled_ = true;
+  if (decompress_) decompress_->Cancel();
+}
+
+void CPackageExtract::CreateDecompressor() {
+  decompress_.reset(new C7zDecompressImpl);
+  decompress_->SetProgressCallBack(this);
+  decompress_->SetMemoryLimit(preloadLimit_);
+  if (cancelled_) decompress_->Cancel();
+}
+
+void CPackageExtract::StartPreload(IPackageExtractProgressCallBack* target) {
+  CreateDecompressor();
+  target_ = target;
+  UtilFunc::CCriticalSectionGuard guard(lock_);
+  thread_.reset(CreateThread(nullptr, 0, &CPackageExtract::PreloadThreadProc, this, 0, nullptr));
+  if (!thread_) TLOG_ERROR << "创建预解压线程失败,last error:" << GetLastError();
+}
+
+DWORD WINAPI CPackageExtract::PreloadThreadProc(LPVOID self) {
+  return static_cast<CPackageExtract*>(self)->PreloadThread();
+}
+
+DWORD CPackageExtract::PreloadThread() {
+  HRESULT hr;
+  try {
+    if (!MapPackage()) {
+      preloadResult_ = mapResult_;
+      return static_cast<DWORD>(-1);
+    }
+    hr = decompress_->DecompressToMemory(static_cast<const uint8_t*>(view_.get()) + archiveStart_,
+                                         fileSize_ - archiveStart_);
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (hr == E_OUTOFMEMORY)
+    TLOG_ERROR << "预解压内存不足,安装时将直接解压";
+  preloadResult_ = hr;
+  return SUCCEEDED(hr) ? 0 : static_cast<DWORD>(-1);
+}
+
+bool CPackageExtract::MapPackage() {
+  if (mapped_) return true;
+  const std::wstring path = imagePath_.empty() ? RunningModulePath() : imagePath_;
+  UtilFunc::CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "打开安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
+    mapResult_ = LastErrorResult(err);
+    return false;
+  }
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "获取安装程序大小失败:" << UtilFunc::LogText(path) << ",last error:" << err;
+    mapResult_ = LastErrorResult(err);
+    return false;
+  }
+  mapping_.reset(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (mapping_) view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!mapping_ || !view_) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "映射安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
+    mapResult_ = LastErrorResult(err);
+    return false;
+  }
+  UtilFunc::PackageHeader header;
+  if (!UtilFunc::ParsePackageHeader(static_cast<const uint8_t*>(view_.get()),
+                                    static_cast<uint64_t>(size.QuadPart), &header)) {
+    TLOG_ERROR << "安装程序中没有有效的安装包:" << UtilFunc::LogText(path);
+    mapResult_ = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
+    return false;
+  }
+  fileSize_ = static_cast<uint64_t>(size.QuadPart);
+  archiveStart_ = header.archiveStart;
+  mapped_ = true;
+  mapResult_ = S_OK;
+  if (target_) target_->OnPackageSize(header.unpackedSize);
+  return true;
+}
+
+HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
+  UtilFunc::CCriticalSectionGuard guard(lock_);
+  if (thread_) {
+    if (WaitForSingleObject(thread_.get(), INFINITE) != WAIT_OBJECT_0) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "等待预解压线程失败,last error:" << err;
+      return LastErrorResult(err);
+    }
+    if (cancelled_) return E_ABORT;
+    if (!mapped_) return preloadResult_;
+    if (preloadResult_ != E_OUTOFMEMORY) return decompress_->WriteMemoryFiles(folder);
+    TLOG_INFO << "改为从安装程序直接解压";
+  }
+  if (cancelled_) return E_ABORT;
+  if (!decompress_) CreateDecompressor();
+  if (!MapPackage()) return mapResult_;
+  return decompress_->DecompressBuffer(static_cast<const uint8_t*>(view_.get()) + archiveStart_,
+                                       fileSize_ - archiveStart_, folder);
+}

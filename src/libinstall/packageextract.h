@@ -1,0 +1,68 @@
+#pragma once
+// CPackageExtract finds the package behind the installer's own image and
+// unpacks it: ahead of time into memory on a preload thread, then written
+// out on ExtractTo; or, without a preload, straight from the mapped image.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/handles.h"
+#include "libinstall/i7zdecompress.h"
+
+class IPackageExtractProgressCallBack {
+ public:
+  virtual ~IPackageExtractProgressCallBack() {}
+  virtual void OnExtractProgress(int type, uint32_t total, uint32_t index) = 0;
+  virtual void OnPackageSize(uint32_t totalUnpackedSize) = 0;
+};
+
+class CPackageExtract : public I7zDecompressProgressCallBack {
+ public:
+  CPackageExtract();
+  // Stops a running preload (its streams answer E_ABORT) and waits for it.
+  ~CPackageExtract() override;
+  CPackageExtract(const CPackageExtract&) = delete;
+  CPackageExtract& operator=(const CPackageExtract&) = delete;
+
+  void OnDecompressProgress(int type, uint32_t total, uint32_t index,
+                            const std::wstring& name) override;
+
+  // The installer file to read; the running module unless set. Call before
+  // StartPreload / ExtractTo.
+  void SetImagePath(const std::wstring& path);
+  // Caps the memory the preload may fill; past it ExtractTo unpacks directly.
+  void SetPreloadLimit(uint64_t bytes);
+  // Starts unpacking into memory on a thread of its own. Call once.
+  void StartPreload(IPackageExtractProgressCallBack* target);
+  // Writes the package into `folder` (items named "..\x" into its parent):
+  // the buffered files when a preload ran, else straight from the image.
+  // S_OK only when every item was written whole.
+  HRESULT ExtractTo(const std::wstring& folder);
+  // Makes a running preload stop soon; ExtractTo then answers E_ABORT.
+  void Cancel();
+
+ private:
+  bool MapPackage();
+  static DWORD WINAPI PreloadThreadProc(LPVOID self);
+  DWORD PreloadThread();
+  void CreateDecompressor();
+
+  IPackageExtractProgressCallBack* target_ = nullptr;
+  std::unique_ptr<I7zDecompress> decompress_;
+  UtilFunc::CHandle thread_;
+  UtilFunc::CCriticalSection lock_;
+  UtilFunc::CHandle mapping_;
+  UtilFunc::CMapView view_;
+  uint64_t fileSize_ = 0;
+  uint64_t archiveStart_ = 0;
+  bool mapped_ = false;
+  HRESULT mapResult_ = E_FAIL;
+
+  std::wstring imagePath_;
+  uint64_t preloadLimit_ = UINT64_MAX;
+  HRESULT preloadResult_ = E_FAIL;  // read only after the thread has ended
+  std::atomic<bool> cancelled_{false};
+};
