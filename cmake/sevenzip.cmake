@@ -14,7 +14,7 @@ set(_sz_srcs)
 foreach(f CRC IntToString NewHandler MyString StringConvert StringToInt MyVector Wildcard)
   list(APPEND _sz_srcs "${_sz_cpp}/Common/${f}.cpp")
 endforeach()
-foreach(f PropVariant Synchronization System FileIO FileName FileFind FileDir)
+foreach(f PropVariant Synchronization System FileIO FileName FileFind FileDir TimeUtils)
   list(APPEND _sz_srcs "${_sz_cpp}/Windows/${f}.cpp")
 endforeach()
 foreach(f CreateCoder CWrappers InBuffer FilterCoder LimitedStreams MethodId MethodProps
