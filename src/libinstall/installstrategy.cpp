@@ -1,0 +1,121 @@
+#include "libinstall/installstrategy.h"
+
+#include <boost/property_tree/exceptions.hpp>
+#include <climits>
+
+#include "common/log.h"
+#include "common/xmlfile.h"
+#include "libinstall/installstrategydesktopicon.h"
+#include "libinstall/installstrategyprocess.h"
+#include "libinstall/installstrategyreg.h"
+#include "libinstall/installstrategystartmenu.h"
+
+const wchar_t kMacroInstDir[] = L"$INSTDIR";
+const wchar_t kMacroVersion[] = L"$VERSION";
+const wchar_t kVersionNameFolder[] = L"{VersionNameFolder}";
+
+MacroMap& GetMacroMap() {
+  static MacroMap table;
+  return table;
+}
+
+std::wstring ExpandMacros(const std::wstring& text) {
+  const MacroMap& table = GetMacroMap();
+  const MacroMap::const_iterator instDir = table.find(kMacroInstDir);
+  const MacroMap::const_iterator version = table.find(kMacroVersion);
+  const std::wstring instDirName = kMacroInstDir, versionName = kMacroVersion;
+
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (instDir != table.end() && text.compare(i, instDirName.size(), instDirName) == 0) {
+      out += instDir->second;
+      i += instDirName.size();
+    } else if (version != table.end() && text.compare(i, versionName.size(), versionName) == 0) {
+      out += version->second;
+      i += versionName.size();
+    } else {
+      out += text[i] == L'\'' ? L'"' : text[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
+uint32_t ParseDocumentNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Enough room to see that a value is out of range, never enough to overflow.
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : UINT32_MAX;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) value = limit;
+  }
+  return static_cast<uint32_t>(negative ? -value : value);
+}
+
+namespace SetupItem {
+
+const boost::property_tree::ptree& Attributes(const boost::property_tree::ptree& item) {
+  return item.get_child("<xmlattr>");
+}
+
+bool Text(const boost::property_tree::ptree& attrs, const char* name, std::string* out) {
+  boost::optional<const boost::property_tree::ptree&> child = attrs.get_child_optional(name);
+  if (!child) return false;
+  *out = child->data();
+  return true;
+}
+
+std::wstring Wide(const boost::property_tree::ptree& attrs, const char* name) {
+  std::string text;
+  return Text(attrs, name, &text) ? UtilFunc::Utf8ToWide(text) : std::wstring();
+}
+
+}  // namespace SetupItem
+
+CInstallStrategy::CInstallStrategy(Section section) : section_(section) {}
+
+CInstallStrategy::~CInstallStrategy() = default;
+
+namespace {
+
+std::unique_ptr<ISetupStrategy> MakeStrategy(const std::string& kind) {
+  if (kind == "reg") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForReg);
+  if (kind == "process") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForProcess);
+  if (kind == "desktopicon")
+    return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForDesktopIcon);
+  if (kind == "startmenu") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForStartMenu);
+  return nullptr;
+}
+
+}  // namespace
+
+int CInstallStrategy::LoadStrategyCfg(const std::wstring& path) {
+  try {
+    boost::property_tree::ptree doc;
+    UtilFunc::ReadXmlFile(path, doc);
+    const char* section = section_ == kInstallSection ? "setup.install" : "setup.uninstall";
+    for (const auto& child : doc.get_child(section)) {
+      std::unique_ptr<ISetupStrategy> strategy = MakeStrategy(child.first);
+      if (!strategy) continue;
+      strategy->LoadCfg(child.second);
+      strategies_.push_back(std::move(strategy));
+    }
+  } catch (const boost::property_tree::ptree_error& e) {
+    TLOG_ERROR << "读取安装配置失败 " << e.what();
+    return 0;
+  }
+  return 1;
+}
+
+void CInstallStrategy::InstallAll() {
+  for (const auto& strategy : strategies_) strategy->Install();
+}
+
+void CInstallStrategy::UninstallAll() {
+  for (const auto& strategy : strategies_) strategy->Uninstall();
+}
