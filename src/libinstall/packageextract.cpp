@@ -58,6 +58,11 @@ void CPackageExtract::CreateDecompressor() {
 }
 
 void CPackageExtract::StartPreload(IPackageExtractProgressCallBack* target) {
+  if (decompress_) {
+    // A second start would replace the decompressor under a running thread.
+    TLOG_ERROR << "预解压已经开始,不再重复启动";
+    return;
+  }
   CreateDecompressor();
   target_ = target;
   UtilFunc::CCriticalSectionGuard guard(lock_);

@@ -112,6 +112,24 @@ struct Item {
   uint64_t size;
 };
 
+// The installer refuses names Windows cannot hold as they are (and 7z would
+// read "*" and "?" in its list file as wildcards): refuse them here first.
+void CheckName(const std::string& rel) {
+  std::string part;
+  for (size_t i = 0; i <= rel.size(); ++i) {
+    const char c = i < rel.size() ? rel[i] : '/';
+    if (c == '/') {
+      if (part.empty() || part.back() == '.' || part.back() == ' ')
+        Fail("file name not usable on Windows: " + rel);
+      part.clear();
+    } else if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*\\", c)) {
+      Fail("file name not usable on Windows: " + rel);
+    } else {
+      part += c;
+    }
+  }
+}
+
 void Collect(const fs::path& dir, const std::string& prefix, std::vector<Item>* items) {
   if (!fs::is_directory(dir)) Fail(dir.string() + " is not a folder");
   std::vector<fs::path> files;
@@ -121,8 +139,11 @@ void Collect(const fs::path& dir, const std::string& prefix, std::vector<Item>* 
     else if (!it->is_directory()) Fail(it->path().string() + " is neither file nor folder");
   }
   std::sort(files.begin(), files.end());
-  for (const auto& f : files)
-    items->push_back({f, prefix + fs::relative(f, dir).generic_string(), fs::file_size(f)});
+  for (const auto& f : files) {
+    const std::string rel = fs::relative(f, dir).generic_string();
+    CheckName(rel);
+    items->push_back({f, prefix + rel, fs::file_size(f)});
+  }
 }
 
 // The names `7z l -slt` lists for an archive.
