@@ -31,6 +31,11 @@ printf '[Common]\r\nVersion=10.01.07C\r\n' > $R/Corvo.ini
 
 # The regular package: BCJ2 + LZMA, one block per file, root items as "../".
 "$MK" --stub stub.exe --files $F --root-files $R --out good.exe 2>/dev/null
+# A stub that already carries a package is refused.
+if "$MK" --stub good.exe --files $F --out twice.exe 2>/dev/null; then
+  echo "mkpackage accepted a stub that carries a package" >&2
+  exit 1
+fi
 # Its archive part alone, for the decompressor's file entry.
 P=$(od -An -tu4 -j72 -N4 good.exe | tr -d ' ')
 tail -c +$((P + 10)) good.exe > good.7z
