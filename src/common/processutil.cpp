@@ -61,13 +61,15 @@ bool ForEachProcess(bool logFailures,
                     const std::function<bool(DWORD, const std::wstring&)>& visit) {
   std::vector<DWORD> ids;
   if (!ProcessIds(&ids)) {
-    if (logFailures) TLOG_ERROR << "EnumProcesses fail, last error:" << ::GetLastError();
+    const DWORD err = ::GetLastError();
+    if (logFailures) TLOG_ERROR << "EnumProcesses fail, last error:" << err;
     return false;
   }
   for (DWORD id : ids) {
     CHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     if (!process) {
-      if (logFailures) TLOG_ERROR << "OpenProcess fail, last error:" << ::GetLastError();
+      const DWORD err = ::GetLastError();
+      if (logFailures) TLOG_ERROR << "OpenProcess fail, last error:" << err;
       continue;
     }
     std::wstring image = ImagePath(process.get());
@@ -133,7 +135,8 @@ int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int 
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi)) {
-    TLOG_ERROR << "CreateProcess失败,last error:" << ::GetLastError() << " " << LogText(path);
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "CreateProcess失败,last error:" << err << " " << LogText(path);
     return 0;
   }
   CHandle process(pi.hProcess);
@@ -168,13 +171,15 @@ CHandle MediumIntegrityToken() {
                           TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT |
                               TOKEN_ASSIGN_PRIMARY,
                           token.receive())) {
-    TLOG_ERROR << "OpenProcessToken失败,last error:" << ::GetLastError();
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "OpenProcessToken失败,last error:" << err;
     return CHandle();
   }
   CHandle duplicate;
   if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
                           TokenPrimary, duplicate.receive())) {
-    TLOG_ERROR << "DuplicateTokenEx失败,last error:" << ::GetLastError();
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "DuplicateTokenEx失败,last error:" << err;
     return CHandle();
   }
   SID_IDENTIFIER_AUTHORITY mandatory = SECURITY_MANDATORY_LABEL_AUTHORITY;
@@ -186,8 +191,10 @@ CHandle MediumIntegrityToken() {
     label.Label.Sid = sid;
     // Where the label cannot be lowered the copy stays as it is.
     if (!::SetTokenInformation(duplicate.get(), TokenIntegrityLevel, &label,
-                               sizeof label + ::GetLengthSid(sid)))
-      TLOG_ERROR << "SetTokenInformation失败,last error:" << ::GetLastError();
+                               sizeof label + ::GetLengthSid(sid))) {
+      const DWORD err = ::GetLastError();
+      TLOG_ERROR << "SetTokenInformation失败,last error:" << err;
+    }
     ::FreeSid(sid);
   }
   return duplicate;
@@ -212,7 +219,8 @@ int LaunchUnelevated(std::wstring file, std::wstring workingFolder) {
   if (!token) return 0;
   CEnvironmentBlock env;
   if (!::CreateEnvironmentBlock(&env.block, token.get(), FALSE)) {
-    TLOG_ERROR << "CreateEnvironmentBlock失败,last error:" << ::GetLastError();
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "CreateEnvironmentBlock失败,last error:" << err;
     return 0;
   }
   STARTUPINFOW si = {};
@@ -224,7 +232,8 @@ int LaunchUnelevated(std::wstring file, std::wstring workingFolder) {
                               CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS |
                                   CREATE_NEW_CONSOLE,
                               env.block, folder, &si, &pi)) {
-    TLOG_ERROR << "CreateProcessAsUser失败,last error:" << ::GetLastError() << " "
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "CreateProcessAsUser失败,last error:" << err << " "
                << LogText(file);
     return 0;
   }

@@ -32,7 +32,8 @@ std::wstring WithoutTrailingBackslashes(std::wstring path) {
 // Removing a folder link removes the link only.
 int RemoveFolder(const std::wstring& path) {
   if (::RemoveDirectoryW(path.c_str())) return 1;
-  TLOG_ERROR << "RemoveDirectory失败,last error:" << ::GetLastError();
+  const DWORD err = ::GetLastError();
+  TLOG_ERROR << "RemoveDirectory失败,last error:" << err;
   return 0;
 }
 
@@ -111,7 +112,8 @@ int DeleteFolder(std::wstring path, int removeSelf) {
 int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
   if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
       !::CreateDirectoryW(target.c_str(), nullptr)) {
-    TLOG_ERROR << "CreateDirectory失败,last error:" << ::GetLastError();
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "CreateDirectory失败,last error:" << err;
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/log.h"
+
 void CSetupStrategyForDesktopIcon::LoadCfg(const boost::property_tree::ptree& node) {
   for (const auto& child : node) {
     const boost::property_tree::ptree& attrs = SetupItem::Attributes(child.second);
@@ -34,6 +36,10 @@ void CSetupStrategyForDesktopIcon::Uninstall() {
   if (base.empty()) return;
   for (const DesktopIconItem& item : items_) {
     std::wstring path;
-    if (LinkPath(base, item.link, &path)) ::DeleteFileW(path.c_str());
+    if (!LinkPath(base, item.link, &path) || ::DeleteFileW(path.c_str())) continue;
+    const DWORD err = ::GetLastError();
+    // A link that is already gone is fine.
+    if (err != ERROR_FILE_NOT_FOUND)
+      TLOG_ERROR << "DeleteFile失败,last error:" << err << " " << UtilFunc::LogText(path);
   }
 }

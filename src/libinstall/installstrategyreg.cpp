@@ -1,6 +1,7 @@
 #include "libinstall/installstrategyreg.h"
 
 #include "common/handles.h"
+#include "common/log.h"
 
 namespace {
 
@@ -73,18 +74,23 @@ void CSetupStrategyForReg::Install() {
   for (const RegItem& item : items_) {
     if (!item.root) continue;
     UtilFunc::CRegKey key;
-    if (::RegCreateKeyExW(item.root, item.subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_READ | KEY_WRITE | kView, nullptr, key.receive(),
-                          nullptr) != ERROR_SUCCESS)
+    LONG rc = ::RegCreateKeyExW(item.root, item.subkey.c_str(), 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE | kView, nullptr,
+                                key.receive(), nullptr);
+    if (rc != ERROR_SUCCESS) {
+      TLOG_ERROR << "RegCreateKeyEx失败,last error:" << rc << " " << UtilFunc::LogText(item.subkey);
       continue;
-    if (item.type == REG_SZ) {
-      ::RegSetValueExW(key.get(), item.name.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(item.value.c_str()),
-                       static_cast<DWORD>((item.value.size() + 1) * sizeof(wchar_t)));
-    } else if (item.type == REG_DWORD) {
-      ::RegSetValueExW(key.get(), item.name.c_str(), 0, REG_DWORD,
-                       reinterpret_cast<const BYTE*>(&item.number), sizeof item.number);
     }
+    if (item.type == REG_SZ) {
+      rc = ::RegSetValueExW(key.get(), item.name.c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(item.value.c_str()),
+                            static_cast<DWORD>((item.value.size() + 1) * sizeof(wchar_t)));
+    } else if (item.type == REG_DWORD) {
+      rc = ::RegSetValueExW(key.get(), item.name.c_str(), 0, REG_DWORD,
+                            reinterpret_cast<const BYTE*>(&item.number), sizeof item.number);
+    }
+    if (rc != ERROR_SUCCESS)
+      TLOG_ERROR << "RegSetValueEx失败,last error:" << rc << " " << UtilFunc::LogText(item.name);
   }
 }
 
@@ -92,12 +98,23 @@ void CSetupStrategyForReg::Uninstall() {
   for (const RegItem& item : items_) {
     if (!item.root) continue;
     UtilFunc::CRegKey key;
-    if (::RegOpenKeyExW(item.root, item.subkey.c_str(), 0, KEY_ALL_ACCESS | kView,
-                        key.receive()) != ERROR_SUCCESS)
+    LONG rc = ::RegOpenKeyExW(item.root, item.subkey.c_str(), 0, KEY_ALL_ACCESS | kView,
+                              key.receive());
+    // What is already gone needs no removal and no message.
+    if (rc == ERROR_FILE_NOT_FOUND) continue;
+    if (rc != ERROR_SUCCESS) {
+      TLOG_ERROR << "RegOpenKeyEx失败,last error:" << rc << " " << UtilFunc::LogText(item.subkey);
       continue;
-    if (!item.subkeyname.empty())
-      DeleteKeyTree(key.get(), item.subkeyname);
-    else if (!item.name.empty())
-      ::RegDeleteValueW(key.get(), item.name.c_str());
+    }
+    if (!item.subkeyname.empty()) {
+      rc = DeleteKeyTree(key.get(), item.subkeyname);
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+        TLOG_ERROR << "删除注册表项失败,last error:" << rc << " "
+                   << UtilFunc::LogText(item.subkeyname);
+    } else if (!item.name.empty()) {
+      rc = ::RegDeleteValueW(key.get(), item.name.c_str());
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+        TLOG_ERROR << "RegDeleteValue失败,last error:" << rc << " " << UtilFunc::LogText(item.name);
+    }
   }
 }

@@ -54,8 +54,9 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
   if (!arguments.empty()) link->SetArguments(arguments.c_str());
   if (!icon.empty()) link->SetIconLocation(icon.c_str(), 0);
   CComPtr<IPersistFile> file;
-  if (SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file.p))))
-    file->Save(linkPath.c_str(), TRUE);
+  hr = link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file.p));
+  if (SUCCEEDED(hr)) hr = file->Save(linkPath.c_str(), TRUE);
+  if (FAILED(hr)) TLOG_ERROR << "保存快捷方式失败,hr:" << hr << " " << LogText(linkPath);
   return true;
 }
 

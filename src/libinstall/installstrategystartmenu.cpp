@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/log.h"
 #include "common/utilfunc.h"
 
 void CSetupStrategyForStartMenu::LoadCfg(const boost::property_tree::ptree& node) {
@@ -40,7 +41,9 @@ void CSetupStrategyForStartMenu::Uninstall() {
     if (attrs == INVALID_FILE_ATTRIBUTES) continue;
     if (attrs & FILE_ATTRIBUTE_DIRECTORY)
       UtilFunc::DeleteFolder(path, 1);
-    else
-      ::DeleteFileW(path.c_str());
+    else if (!::DeleteFileW(path.c_str())) {
+      const DWORD err = ::GetLastError();
+      TLOG_ERROR << "DeleteFile失败,last error:" << err << " " << UtilFunc::LogText(path);
+    }
   }
 }

@@ -204,7 +204,11 @@ TEST(DeleteFolder, MissingPathFails) {
   EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 0), 0);
   size_t before = testutil::LogSize();
   EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 1), 0);
-  EXPECT_TRUE(Contains(testutil::LogTail(before), "RemoveDirectory失败,last error:"));
+  std::string log = testutil::LogTail(before);
+  // The code is the removal's own (path not found), not one the logger left.
+  EXPECT_TRUE(Contains(log, "RemoveDirectory失败,last error:2") ||
+              Contains(log, "RemoveDirectory失败,last error:3"))
+      << log;
 }
 
 TEST(MoveFolder, MovesTreeWithoutWaiting) {

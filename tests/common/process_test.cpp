@@ -91,8 +91,11 @@ TEST(RunProcess, CommandLineShowStateAndExitCode) {
 TEST(RunProcess, MissingProgramIsNotStarted) {
   CTempDir dir;
   DWORD code = 12345;
+  size_t before = testutil::LogSize();
   EXPECT_EQ(UtilFunc::RunProcess(dir / L"missing.exe", L"", &code, 0, 1000), 0);
   EXPECT_EQ(code, 12345u);
+  std::string log = testutil::LogTail(before);
+  EXPECT_NE(log.find("CreateProcess失败,last error:2 "), std::string::npos) << log;
 }
 
 // One long-running helper: the bounded wait leaves it running, the running
