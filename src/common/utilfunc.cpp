@@ -81,6 +81,11 @@ int DeleteFileW(std::wstring path) {
 }
 
 int DeleteFolder(std::wstring path, int removeSelf) {
+  // An empty path would become "\", the root of the current drive.
+  if (path.empty()) {
+    TLOG_ERROR << "DeleteFolder路径为空";
+    return 0;
+  }
   if (IsFolderLink(::GetFileAttributesW(WithoutTrailingBackslashes(path).c_str())))
     return removeSelf ? RemoveFolder(WithoutTrailingBackslashes(path)) : 1;
 
@@ -110,6 +115,10 @@ int DeleteFolder(std::wstring path, int removeSelf) {
 }
 
 int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
+  if (source.empty() || target.empty()) {
+    TLOG_ERROR << "MoveFolder路径为空";
+    return 0;
+  }
   if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
       !::CreateDirectoryW(target.c_str(), nullptr)) {
     const DWORD err = ::GetLastError();

@@ -201,6 +201,10 @@ TEST(DeleteFolder, RemoveSelfTable) {
 
 TEST(DeleteFolder, MissingPathFails) {
   CTempDir dir;
+  // Empty paths never reach the drive root.
+  EXPECT_EQ(UtilFunc::DeleteFolder(L"", 0), 0);
+  EXPECT_EQ(UtilFunc::MoveFolder(L"", dir / L"dst", 1), 0);
+  EXPECT_FALSE(testutil::Exists(dir / L"dst"));
   EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 0), 0);
   size_t before = testutil::LogSize();
   EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 1), 0);
