@@ -10,6 +10,8 @@ MODE=${1:-build}
 # A separate build folder (TARROW_BUILD_DIR) lets several builds run side by
 # side; fetched sources are shared under build/deps.
 BUILD=${TARROW_BUILD_DIR:-$ROOT/build}
+OUT=${TARROW_BUILD_DIR:+$BUILD/out}
+OUT=${OUT:-$ROOT/out}
 DEPS=$ROOT/build/deps
 JOBS=${JOBS:-$(nproc)}
 
@@ -53,11 +55,14 @@ configure_build() { # name toolchain outdir tests
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$2.cmake" \
-      -DTARROW_OUT_DIR="$ROOT/out/$3" -DTARROW_TESTS="$4" \
+      -DTARROW_OUT_DIR="$OUT/$3" -DTARROW_MKPACKAGE="$ROOT/out/host/mkpackage" -DTARROW_TESTS="$4" \
       -DTARROW_DEPS_DIR="$DEPS" >/dev/null
   fi
-  ninja -C "$dir" -j "$JOBS" | grep -v '^\[' || true
-  [ "${PIPESTATUS[0]}" = 0 ]
+  if ! ninja -C "$dir" -j "$JOBS" >"$dir/ninja.log" 2>&1; then
+    grep -v '^\[' "$dir/ninja.log" | tail -150
+    echo "build of $1 failed" >&2
+    return 1
+  fi
 }
 
 build_all() {

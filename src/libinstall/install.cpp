@@ -1,0 +1,215 @@
+#include "libinstall/install.h"
+
+#include <windows.h>
+
+#include <boost/property_tree/ptree.hpp>
+#include <vector>
+
+#include "common/installpaths.h"
+#include "common/log.h"
+#include "common/utilfunc.h"
+#include "common/xmlfile.h"
+
+namespace {
+
+const wchar_t kStagingFolder[] = L"{VersionNameFolder}";
+// How long a cancelled worker gets to notice before it is stopped by force.
+const DWORD kCancelGrace = 30000;
+
+bool IsDots(const wchar_t* name) { return !wcscmp(name, L".") || !wcscmp(name, L".."); }
+
+bool FolderExists(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Every file left in the staging tree must have reached the version folder
+// (a file copied there instead of moved stays at its source too).
+bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std::wstring* missing) {
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((staging + L"*").c_str(), &fd));
+  if (!find) return false;
+  do {
+    if (IsDots(fd.cFileName)) continue;
+    std::wstring from = staging + fd.cFileName, to = target + fd.cFileName;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+          FindUndeployed(from + L"\\", to + L"\\", missing))
+        return true;
+    } else if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      *missing = from;
+      return true;
+    }
+  } while (FindNextFileW(find.get(), &fd));
+  return false;
+}
+
+}  // namespace
+
+std::wstring ReadStaticConfigVersion(const std::wstring& folder) {
+  try {
+    boost::property_tree::ptree doc;
+    UtilFunc::ReadXmlFile(folder + L"configurations\\staticconfig.xml", doc);
+    for (const auto& child : doc.get_child("staticconfigs")) {
+      if (child.first != "item") continue;
+      if (child.second.get<std::string>("<xmlattr>.id") == "ZKVersionString")
+        return UtilFunc::Utf8ToWide(child.second.data());
+    }
+  } catch (const boost::property_tree::ptree_error&) {
+  }
+  return std::wstring();
+}
+
+IInstall* CreateInstall() { return new CInstall(); }
+
+CInstall::CInstall() = default;
+
+CInstall::~CInstall() {
+  // A worker still running uses this object: stop it before anything goes.
+  if (worker_) {
+    cancel_ = true;
+    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT)
+      TerminateThread(worker_.get(), 0);
+  }
+}
+
+int CInstall::Init(IInstallCallBack* callback) {
+  callback_ = callback;
+  extract_.StartPreload(this);
+  return 1;
+}
+
+void CInstall::SetInstallPath(const std::wstring& path) {
+  root_ = path;
+  if (root_.empty() || root_.back() != L'\\') root_ += L'\\';
+}
+
+void CInstall::SetSkipSetupStrategy(int skip) { skipSetup_ = skip; }
+
+int CInstall::StartInstall(int wait) {
+  TLOG_INFO << "开始安装...";
+  worker_.reset(CreateThread(nullptr, 0, &CInstall::WorkerThread, this, 0, nullptr));
+  if (!worker_) {
+    TLOG_ERROR << "创建安装线程失败,last error:" << GetLastError();
+    return 0;
+  }
+  if (!wait) return 1;
+  if (WaitForSingleObject(worker_.get(), waitLimit_) == WAIT_OBJECT_0) return 1;
+
+  TLOG_ERROR << "安装超时,停止安装线程";
+  cancel_ = true;
+  extract_.Cancel();
+  if (WaitForSingleObject(worker_.get(), kCancelGrace) != WAIT_OBJECT_0)
+    TerminateThread(worker_.get(), 0);
+  worker_.reset();
+  return 0;
+}
+
+DWORD WINAPI CInstall::WorkerThread(void* self) {
+  static_cast<CInstall*>(self)->DoStartInstall();
+  return 0;
+}
+
+void CInstall::Report(int stage, int total, int index) {
+  if (stage >= StageConfiguring) lastStage_ = stage;
+  if (callback_) callback_->OnInstallProgress(stage, total, index);
+}
+
+void CInstall::DoStartInstall() {
+  UtilFunc::CComApartment com;
+  Report(Install() ? StageDone : StageFailed);
+}
+
+bool CInstall::Install() {
+  if (!UtilFunc::IsValidInstallRoot(root_)) {
+    TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(root_);
+    return false;
+  }
+  CreateDirectoryW(root_.c_str(), nullptr);
+
+  // Unpack first: nothing of the working installation is touched until the
+  // new version folder is complete.
+  const std::wstring staging = root_ + kStagingFolder + L"\\";
+  TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
+  if (extract_.ExtractTo(staging) != S_OK) {
+    TLOG_ERROR << "释放文件失败";
+    return false;
+  }
+  if (Cancelled()) return false;
+
+  const std::wstring version = ReadStaticConfigVersion(staging);
+  if (!UtilFunc::IsSafeFolderName(version)) {
+    TLOG_ERROR << "获取版本失败";
+    return false;
+  }
+  const std::wstring versionFolder = root_ + version + L"\\";
+  std::wstring instDir = root_;
+  UtilFunc::StripTrailingBackslashes(instDir);
+  GetMacroMap()[L"$INSTDIR"] = instDir;
+  GetMacroMap()[L"$VERSION"] = version;
+
+  const bool overwrite = FolderExists(versionFolder);
+  if (overwrite) {
+    TLOG_INFO << "覆盖安装,删除老文件";
+    UtilFunc::DeleteFolder(versionFolder, 0);
+  }
+  TLOG_INFO << "移动目录:" << UtilFunc::LogText(staging) << "到" << UtilFunc::LogText(versionFolder);
+  std::wstring undeployed;
+  if (!UtilFunc::MoveFolder(staging, versionFolder, overwrite ? 1 : 0) ||
+      (!overwrite && FolderExists(staging) &&
+       FindUndeployed(staging, versionFolder, &undeployed))) {
+    if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
+    TLOG_ERROR << "拷贝到版本目录失败";
+    return false;
+  }
+  if (Cancelled()) return false;
+
+  RemoveOldVersions(version);
+
+  CopyFileW((versionFolder + L"CorvoX.dll").c_str(), (versionFolder + L"CorvoX.zq").c_str(), FALSE);
+
+  if (!skipSetup_) {
+    TLOG_INFO << "开始执行安装配置";
+    Report(StageConfiguring);
+    RunSetupStrategy(versionFolder);
+  }
+  if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
+  TLOG_INFO << "安装完成，通知界面";
+  return true;
+}
+
+void CInstall::RemoveOldVersions(const std::wstring& version) {
+  if (FolderExists(root_ + L"new")) UtilFunc::DeleteFolder(root_ + L"new", 1);
+
+  std::vector<std::wstring> old;
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
+  if (find) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDots(fd.cFileName)) continue;
+      // Never the version just deployed, should its name match the pattern.
+      if (_wcsicmp(fd.cFileName, version.c_str()) == 0) continue;
+      if (UtilFunc::IsOldVersionFolderName(fd.cFileName)) old.push_back(root_ + fd.cFileName);
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  for (const std::wstring& folder : old) UtilFunc::DeleteFolder(folder, 1);
+}
+
+int CInstall::RunSetupStrategy(const std::wstring& folder) {
+  if (!strategy_.LoadStrategyCfg(folder + L"setup.xml")) return 0;
+  TLOG_INFO << "运行安装配置";
+  strategy_.InstallAll();
+  return 1;
+}
+
+void CInstall::OnExtractProgress(int type, uint32_t total, uint32_t index) {
+  if (!callback_) return;
+  if (type == ExtractTypeBuffered)
+    callback_->OnInstallProgress(StageUnpacking, static_cast<int>(total), static_cast<int>(index));
+  else if (type == ExtractTypeWritten)
+    callback_->OnInstallProgress(StageWriting, static_cast<int>(total), static_cast<int>(index));
+}
+
+void CInstall::OnPackageSize(uint32_t total) {
+  if (callback_) callback_->OnPackageSize(total);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The install engine: unpacks the payload into a staging folder below the
+// install root, moves it into a folder named after the payload's version and
+// runs the install section of its setup.xml, reporting stages to a callback.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/handles.h"
+#include "libinstall/installstrategy.h"
+#include "libinstall/packageextract.h"
+
+enum InstallStage {
+  StageUnpacking = 0,    // an item is unpacked into memory (count, index)
+  StageWriting = 1,      // a preloaded item was written to disk (count, index)
+  StageConfiguring = 2,  // the install section of setup.xml is about to run
+  StageDone = 3,         // the install finished
+  StageFailed = 4,       // the install stopped; nothing further follows
+};
+
+class IInstallCallBack {
+ public:
+  virtual void OnInstallProgress(int stage, int total, int index) = 0;
+  virtual void OnPackageSize(uint32_t totalUnpackedSize) = 0;
+
+ protected:
+  ~IInstallCallBack() = default;
+};
+
+class IInstall {
+ public:
+  // Stores the callback (may be null) and starts preloading the payload.
+  virtual int Init(IInstallCallBack* callback) = 0;
+  virtual void SetInstallPath(const std::wstring& path) = 0;
+  virtual void SetSkipSetupStrategy(int skip) = 0;
+  // Starts the worker; with wait nonzero waits for it (at most the wait
+  // limit) and returns 0 when it had to be stopped.
+  virtual int StartInstall(int wait) = 0;
+  // The last stage the worker reported (-1 before any): a caller that waited
+  // tells success (StageDone) from failure by it.
+  virtual int LastStage() const = 0;
+  virtual ~IInstall() = default;
+};
+
+// A new engine, owned by the caller.
+IInstall* CreateInstall();
+
+class CInstall : public IInstall, public IPackageExtractProgressCallBack {
+ public:
+  CInstall();
+  ~CInstall() override;
+
+  int Init(IInstallCallBack* callback) override;
+  void SetInstallPath(const std::wstring& path) override;
+  void SetSkipSetupStrategy(int skip) override;
+  int StartInstall(int wait) override;
+  int LastStage() const override { return lastStage_; }
+
+  // IPackageExtractProgressCallBack
+  void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
+  void OnPackageSize(uint32_t total) override;
+
+  // Test seams: the installer image holding the package (default: this
+  // program), and how long StartInstall(1) waits before stopping the worker.
+  void SetImagePath(const std::wstring& path) { extract_.SetImagePath(path); }
+  void SetWaitLimit(DWORD ms) { waitLimit_ = ms; }
+
+ private:
+  static DWORD WINAPI WorkerThread(void* self);
+  void DoStartInstall();
+  bool Install();
+  int RunSetupStrategy(const std::wstring& folder);
+  void RemoveOldVersions(const std::wstring& version);
+  void Report(int stage, int total = 0, int index = 0);
+  bool Cancelled() const { return cancel_.load(); }
+
+  int skipSetup_ = 0;
+  IInstallCallBack* callback_ = nullptr;
+  std::wstring root_;
+  CPackageExtract extract_;
+  CInstallStrategy strategy_;
+  std::atomic<int> lastStage_{-1};
+  std::atomic<bool> cancel_{false};
+  DWORD waitLimit_ = 600000;
+  UtilFunc::CHandle worker_;
+};
+
+// The "ZKVersionString" item of folder\configurations\staticconfig.xml, or an
+// empty string when the document or the item cannot be read.
+std::wstring ReadStaticConfigVersion(const std::wstring& folder);

@@ -1,0 +1,65 @@
+#include "uninstall/selfdelete.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "common/handles.h"
+#include "common/log.h"
+
+std::string SelfDeleteBatchText(const std::wstring& name) {
+  const std::wstring text = L":Repeat\t\n"
+                            L"del \"" + name + L"\"\r\n"
+                            L"if exist \"" + name + L"\" goto Repeat\r\n"
+                            L"del deleteSelf.bat";
+  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                        nullptr);
+  return out;
+}
+
+bool WriteAndStartSelfDelete(const std::wstring& programPath) {
+  const size_t slash = programPath.find_last_of(L'\\');
+  const std::wstring name = slash == std::wstring::npos ? std::wstring() : programPath.substr(slash + 1);
+  const std::wstring folder = programPath.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
+  const std::wstring batch = folder + L"deleteSelf.bat";
+
+  // "del" refuses a read-only file, and the batch would loop forever.
+  DWORD attributes = GetFileAttributesW(programPath.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(programPath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+
+  const std::string text = SelfDeleteBatchText(name);
+  {
+    UtilFunc::CHandle file(CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      TLOG_ERROR << "创建bat文件失败";
+      return false;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
+      file.reset();
+      DeleteFileW(batch.c_str());
+      TLOG_ERROR << "写入bat文件失败";
+      return false;
+    }
+  }
+  ShellExecuteW(nullptr, nullptr, batch.c_str(), nullptr, folder.c_str(), SW_HIDE);
+  return true;
+}
+
+void DeleteSelf() {
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  if (!n || n >= buf.size()) {
+    TLOG_ERROR << "创建bat文件失败";
+    return;
+  }
+  WriteAndStartSelfDelete(std::wstring(buf.data(), n));
+}

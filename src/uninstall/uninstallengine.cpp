@@ -1,0 +1,234 @@
+#include "uninstall/uninstallengine.h"
+
+#include <windows.h>
+#include <process.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "common/installpaths.h"
+#include "common/log.h"
+#include "common/utilfunc.h"
+#include "common/xmlfile.h"
+
+namespace {
+
+const wchar_t kIniFile[] = L"Corvo.ini";
+const wchar_t kDataFolder[] = L"Corvo";
+const wchar_t kMainExe[] = L"Corvo.exe";
+
+bool IsDots(const wchar_t* name) { return !wcscmp(name, L".") || !wcscmp(name, L".."); }
+
+// Skip paths match without regard to case or trailing backslashes.
+std::wstring FoldPath(std::wstring path) {
+  UtilFunc::StripTrailingBackslashes(path);
+  if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+  return path;
+}
+
+std::wstring ModuleFolder() {
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  if (!n || n >= buf.size()) return std::wstring();
+  std::wstring path(buf.data(), n);
+  size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring RoamingAppData() {
+  wchar_t buf[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)))
+    return std::wstring();
+  return buf;
+}
+
+bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// A link to a folder is removed as a link; its target is never entered.
+void RemoveLink(const std::wstring& path, DWORD attributes) {
+  std::wstring p = path;
+  UtilFunc::StripTrailingBackslashes(p);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(p.c_str());
+  else UtilFunc::DeleteFileW(p);
+}
+
+}  // namespace
+
+std::wstring ReadInstalledVersion(const std::wstring& root) {
+  wchar_t buf[32] = {};
+  GetPrivateProfileStringW(L"Common", L"Version", L"", buf, 32, (root + kIniFile).c_str());
+  std::wstring version = buf;
+  if (!version.empty() && !UtilFunc::IsSafeFolderName(version)) {
+    TLOG_ERROR << "版本号无效,忽略:" << UtilFunc::LogText(version);
+    return std::wstring();
+  }
+  return version;
+}
+
+CUninstall::CUninstall() = default;
+CUninstall::~CUninstall() = default;
+
+int CUninstall::SetCallBack(IUnInstallCallBack* callback) {
+  callback_ = callback;
+  return 1;
+}
+
+void CUninstall::AddSkipPath(const std::wstring& path) {
+  UtilFunc::CCriticalSectionGuard guard(lock_);
+  skipPaths_.insert(FoldPath(path));
+}
+
+std::set<std::wstring> CUninstall::CopySkipPaths() {
+  UtilFunc::CCriticalSectionGuard guard(lock_);
+  return skipPaths_;
+}
+
+bool CUninstall::IsSkipped(const std::set<std::wstring>& skip, std::wstring path) const {
+  return skip.count(FoldPath(std::move(path))) != 0;
+}
+
+unsigned __stdcall CUninstall::WorkerThread(void* self) {
+  static_cast<CUninstall*>(self)->DoStartUnInstall();
+  return 0;
+}
+
+int CUninstall::StartUnInstall(int wait) {
+  UtilFunc::CHandle thread(reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, &CUninstall::WorkerThread, this, 0, nullptr)));
+  if (!thread) {
+    TLOG_ERROR << "创建卸载线程失败,last error:" << GetLastError();
+    return 0;
+  }
+  if (!wait) return 1;
+  if (WaitForSingleObject(thread.get(), waitLimit_) != WAIT_OBJECT_0) {
+    TLOG_ERROR << "卸载超时,停止卸载线程";
+    TerminateThread(thread.get(), 0);
+    return 0;
+  }
+  return 1;
+}
+
+void CUninstall::Notify(int step, const std::wstring& text) {
+  if (step != StepDeleting || text.empty()) lastStep_ = step;
+  if (callback_) callback_->OnUnInstallStep(step, text);
+}
+
+void CUninstall::DoStartUnInstall() {
+  if (root_.empty()) root_ = ModuleFolder();
+  UtilFunc::EnsureTrailingBackslash(root_);
+  const std::wstring version = ReadInstalledVersion(root_);
+  std::wstring instDir = root_;
+  UtilFunc::StripTrailingBackslashes(instDir);
+  GetMacroMap()[L"$INSTDIR"] = instDir;
+  GetMacroMap()[L"$VERSION"] = version;
+
+  Notify(StepBegin);
+  // Without a version there is no version folder, and so no document to run.
+  if (!version.empty()) RunUninstallStrategy(root_ + version + L"\\");
+  DeleteUserDataFolder(version);
+  Notify(StepDeleting);
+  DeleteListedFiles();
+  Notify(StepDone);
+}
+
+void CUninstall::RunUninstallStrategy(const std::wstring& versionFolder) {
+  if (!strategies_.LoadStrategyCfg(versionFolder + L"setup.xml")) return;
+  strategies_.UninstallAll();
+}
+
+void CUninstall::DeleteUserDataFolder(const std::wstring& version) {
+  if (UtilFunc::IsExeRunning(kMainExe)) return;
+  if (!appDataSet_) appData_ = RoamingAppData();
+  // Only one version's folder, never the data of every version.
+  if (version.empty() || appData_.empty()) return;
+  std::wstring base = appData_;
+  UtilFunc::EnsureTrailingBackslash(base);
+  base += kDataFolder;
+  const std::wstring folder = base + L"\\" + version;
+  if (!UtilFunc::IsStrictlyBelow(folder, base)) {
+    TLOG_ERROR << "用户数据目录不在数据目录之下,跳过:" << UtilFunc::LogText(folder);
+    return;
+  }
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (IsLink(attributes)) RemoveLink(folder, attributes);
+  else DeleteFolderTree(folder);
+}
+
+std::vector<std::wstring> CUninstall::ReadUninstallFileList() {
+  std::vector<std::wstring> list;
+  std::wstring path = GetMacroMap()[L"$INSTDIR"];
+  UtilFunc::EnsureTrailingBackslash(path);
+  path += GetMacroMap()[L"$VERSION"];
+  UtilFunc::EnsureTrailingBackslash(path);
+  path += L"setup.xml";
+  try {
+    boost::property_tree::ptree doc;
+    UtilFunc::ReadXmlFile(path, doc);
+    for (const auto& child : doc.get_child("setup.uninstall.file")) {
+      const auto& attrs = child.second.get_child("<xmlattr>");
+      auto p = attrs.get_optional<std::string>("path");
+      if (p) list.push_back(ExpandMacros(UtilFunc::Utf8ToWide(*p)));
+    }
+    flagFile_ = UtilFunc::Utf8ToWide(doc.get<std::string>("setup.uninstall.uninstallflag.<xmlattr>.file"));
+  } catch (const boost::property_tree::ptree_error&) {
+    // What was read before the error stays in the list.
+  }
+  return list;
+}
+
+void CUninstall::CollectVersionFolders(std::vector<std::wstring>& list) {
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
+  if (!find) return;
+  do {
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(fd.cFileName) &&
+        UtilFunc::IsOldVersionFolderName(fd.cFileName))
+      list.push_back(root_ + fd.cFileName);
+  } while (FindNextFileW(find.get(), &fd));
+}
+
+void CUninstall::DeleteListedFiles() {
+  const std::set<std::wstring> skip = CopySkipPaths();
+  std::vector<std::wstring> list = ReadUninstallFileList();
+  CollectVersionFolders(list);
+  for (const std::wstring& entry : list) {
+    if (!PathFileExistsW(entry.c_str())) continue;
+    const std::wstring full = UtilFunc::FullPath(entry);
+    if (IsSkipped(skip, full)) continue;
+    // Only what lies inside the install root is ours to delete.
+    if (!UtilFunc::IsStrictlyBelow(full, root_)) {
+      TLOG_ERROR << "路径不在安装目录之下,跳过:" << UtilFunc::LogText(entry);
+      continue;
+    }
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if (IsLink(attributes)) RemoveLink(full, attributes);
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolderTree(full);
+    else UtilFunc::DeleteFileW(full);
+  }
+}
+
+int CUninstall::DeleteFolderTree(std::wstring folder) {
+  UtilFunc::EnsureTrailingBackslash(folder);
+  const std::set<std::wstring> skip = CopySkipPaths();
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((folder + L"*").c_str(), &fd));
+  if (find) {
+    do {
+      if (IsDots(fd.cFileName)) continue;
+      const std::wstring path = folder + fd.cFileName;
+      if (IsSkipped(skip, path)) continue;
+      if (IsLink(fd.dwFileAttributes)) {
+        RemoveLink(path, fd.dwFileAttributes);
+      } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteFolderTree(path);
+      } else if (UtilFunc::DeleteFileW(path)) {
+        Notify(StepDeleting, path);
+      }
+    } while (FindNextFileW(find.get(), &fd));
+  }
+  RemoveDirectoryW(folder.c_str());
+  return find ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+# Install-engine fixtures, made on the build host by mkpackage.
+set(ENGINE_FIXTURES "${TARROW_OUT_DIR}/tests/engine")
+add_custom_command(
+  OUTPUT "${ENGINE_FIXTURES}/good.exe"
+  COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/makeengine.sh" "${TARROW_MKPACKAGE}" "${ENGINE_FIXTURES}"
+  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/makeengine.sh" "${TARROW_MKPACKAGE}"
+  COMMENT "Making the install-engine fixtures"
+  VERBATIM)
+add_custom_target(engine_fixtures ALL DEPENDS "${ENGINE_FIXTURES}/good.exe")
+if(TARGET test_libinstall)
+  add_dependencies(test_libinstall engine_fixtures)
+endif()

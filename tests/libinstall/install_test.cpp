@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/log.h"
+#include "libinstall/install.h"
+#include "support/testutil.h"
+
+using testutil::CTempDir;
+using testutil::Exists;
+using testutil::IsDir;
+
+namespace {
+
+std::wstring Fixture(const wchar_t* name) {
+  return testutil::ModuleDir() + L"engine\\" + name + L".exe";
+}
+
+class CRecorder : public IInstallCallBack {
+ public:
+  void OnInstallProgress(int stage, int total, int index) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stages.push_back(stage);
+    if (stage <= StageWriting) EXPECT_LT(index, total);
+  }
+  void OnPackageSize(uint32_t total) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    packageSize = total;
+  }
+  std::vector<int> stages;
+  uint32_t packageSize = 0;
+
+ private:
+  std::mutex mutex_;
+};
+
+std::wstring ReadRegValue(const wchar_t* name) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TarrowTest\\Engine", 0,
+                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    return L"<none>";
+  wchar_t buf[512] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_SZ ? buf : L"<none>";
+}
+
+class InstallEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarrowTest");
+    root_ = tmp_.path() + L"Tarrow\\";
+  }
+
+  // Installs `fixture` into the root; with a recorder unless silent.
+  int Install(const wchar_t* fixture, bool preload = true, int skip = 0) {
+    std::unique_ptr<CInstall> engine(new CInstall());
+    engine->SetImagePath(Fixture(fixture));
+    if (preload) engine->Init(&recorder_);
+    engine->SetInstallPath(root_);
+    engine->SetSkipSetupStrategy(skip);
+    EXPECT_EQ(engine->StartInstall(1), 1);
+    return engine->LastStage();
+  }
+
+  std::wstring V() const { return root_ + L"10.01.07C\\"; }
+  std::string Read(const std::wstring& path) {
+    std::string bytes;
+    return testutil::ReadFile(path, &bytes) ? bytes : "<missing>";
+  }
+
+  CTempDir tmp_;
+  std::wstring root_;
+  CRecorder recorder_;
+};
+
+TEST_F(InstallEngine, FreshInstallDeploysVersionFolderRootItemsAndSetup) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+  EXPECT_EQ(Read(V() + L"bin\\tool.dll"), "library good\n");
+  EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
+  EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+  std::wstring instDir = root_.substr(0, root_.size() - 1);
+  EXPECT_EQ(ReadRegValue(L"Root"), instDir);
+  EXPECT_EQ(ReadRegValue(L"Version"), L"10.01.07C");
+
+  // Stage order: unpacking (preload), writing, configuring, done.
+  std::vector<int> order;
+  for (int s : recorder_.stages)
+    if (order.empty() || order.back() != s) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<int>{StageUnpacking, StageWriting, StageConfiguring, StageDone}));
+  EXPECT_GT(recorder_.packageSize, 0u);
+}
+
+TEST_F(InstallEngine, WithoutCallbackTheSameTreeAndNoReports) {
+  std::unique_ptr<CInstall> engine(new CInstall());
+  engine->SetImagePath(Fixture(L"good"));
+  engine->Init(nullptr);
+  engine->SetInstallPath(root_.substr(0, root_.size() - 1));  // no trailing backslash
+  EXPECT_EQ(engine->StartInstall(1), 1);
+  EXPECT_EQ(engine->LastStage(), StageDone);
+  EXPECT_EQ(Read(V() + L"bin\\tool.dll"), "library good\n");
+  EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
+  EXPECT_TRUE(recorder_.stages.empty());
+}
+
+TEST_F(InstallEngine, DirectExtractionWithoutPreload) {
+  ASSERT_EQ(Install(L"good", /*preload=*/false), StageDone);
+  EXPECT_EQ(Read(V() + L"bin\\tool.dll"), "library good\n");
+  EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
+}
+
+TEST_F(InstallEngine, OverwriteInstallReplacesFilesOfTheSameVersion) {
+  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale.txt", "old"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"readme.txt", "old readme"));
+  ASSERT_EQ(Install(L"good"), StageDone);
+  EXPECT_FALSE(Exists(V() + L"stale.txt"));
+  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+}
+
+TEST_F(InstallEngine, OldVersionFoldersGoOnlyAfterTheNewOneIsComplete) {
+  for (const wchar_t* folder : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"100.01.07N", L"new", L"10.01.07N.old"})
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + folder + L"\\f.txt", "x"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.04N", "a file, not a folder"));
+  ASSERT_EQ(Install(L"good"), StageDone);
+  for (const wchar_t* gone : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"new"})
+    EXPECT_FALSE(Exists(root_ + gone)) << gone;
+  for (const wchar_t* kept : {L"100.01.07N", L"10.01.07N.old", L"9.12.04N"})
+    EXPECT_TRUE(Exists(root_ + kept)) << kept;
+}
+
+TEST_F(InstallEngine, AVersionMatchingThePatternKeepsItsOwnFolder) {
+  ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
+  ASSERT_EQ(Install(L"patterned"), StageDone);
+  EXPECT_EQ(Read(root_ + L"10.01.09N\\readme.txt"), "readme patterned\n");
+  EXPECT_FALSE(Exists(root_ + L"9.12.03N"));
+}
+
+TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  HANDLE h = CreateFileW((V() + L"bin\\tool.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Install(L"good"), StageDone);
+  CloseHandle(h);
+  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+}
+
+TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
+  ASSERT_EQ(Install(L"good", true, /*skip=*/1), StageDone);
+  EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
+  EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
+  for (int s : recorder_.stages) EXPECT_NE(s, StageConfiguring);
+}
+
+TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
+  for (const wchar_t* fixture : {L"noconfig", L"malformed", L"noid", L"noitem", L"hostile", L"dots",
+                                 L"drive", L"empty"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(fixture)));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
+    size_t log = testutil::LogSize();
+    EXPECT_EQ(Install(fixture), StageFailed);
+    EXPECT_NE(testutil::LogTail(log).find("获取版本失败"), std::string::npos);
+    EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
+    EXPECT_FALSE(Exists(tmp_.path() + L"Corvo.exe"));  // nothing above the root
+    EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
+  }
+}
+
+TEST_F(InstallEngine, CorruptPackageLeavesThePreviousVersionIntact) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
+  for (bool preload : {true, false}) {
+    size_t log = testutil::LogSize();
+    EXPECT_EQ(Install(L"corrupt", preload), StageFailed);
+    EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+    EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+    EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
+    EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
+  }
+}
+
+TEST_F(InstallEngine, BadInstallRootsTouchNothing) {
+  for (const wchar_t* root : {L"", L"relative\\Tarrow", L"C:", L"C:\\", L"\\\\server\\share\\x"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(root)));
+    root_ = root;
+    EXPECT_EQ(Install(L"good"), StageFailed);
+  }
+  EXPECT_FALSE(Exists(L"C:\\{VersionNameFolder}"));
+  EXPECT_FALSE(Exists(L"C:\\10.01.07C"));
+}
+
+TEST_F(InstallEngine, WaitLimitCancelsTheWorkerAndFails) {
+  std::unique_ptr<CInstall> engine(new CInstall());
+  engine->SetImagePath(Fixture(L"good"));
+  engine->Init(nullptr);
+  engine->SetInstallPath(root_);
+  engine->SetWaitLimit(0);
+  size_t log = testutil::LogSize();
+  EXPECT_EQ(engine->StartInstall(1), 0);
+  EXPECT_NE(engine->LastStage(), StageDone);
+  EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+}
+
+TEST(StaticConfig, VersionOfTheFirstMatchingItem) {
+  CTempDir dir;
+  struct {
+    const char* xml;
+    const wchar_t* version;
+  } cases[] = {
+      {"<staticconfigs><item id=\"ZKVersionString\">10.01.07C</item></staticconfigs>", L"10.01.07C"},
+      {"\xEF\xBB\xBF<staticconfigs><item id=\"VersionString\">1</item><item id=\"ZKVersionString\">2</item></staticconfigs>", L"2"},
+      {"<staticconfigs><item>no id</item><item id=\"ZKVersionString\">2</item></staticconfigs>", L""},
+      {"<staticconfigs><other/><item id=\"ZKVersionString\">3</item></staticconfigs>", L"3"},
+      {"<staticconfigs><item id=\"ZKVersionString\">4</item>", L""},
+      {"<config/>", L""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(testutil::WriteFileMkdirs(dir / L"configurations\\staticconfig.xml", c.xml));
+    EXPECT_EQ(ReadStaticConfigVersion(dir.path()), c.version) << c.xml;
+  }
+  // A folder outside the ANSI code page is read through its wide path.
+  std::wstring wide = dir / testutil::Widen(u8"版本Ω\\");
+  ASSERT_TRUE(testutil::WriteFileMkdirs(wide + L"configurations\\staticconfig.xml",
+                                        "<staticconfigs><item id=\"ZKVersionString\">5</item></staticconfigs>"));
+  EXPECT_EQ(ReadStaticConfigVersion(wide), L"5");
+}
+
+}  // namespace

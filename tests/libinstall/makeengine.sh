@@ -1,0 +1,62 @@
+#!/bin/sh
+# Builds the install-engine fixtures: small payloads packed by mkpackage
+# behind a minimal stub, one per case the engine tests need.
+#   makeengine.sh MKPACKAGE OUTDIR
+set -eu
+MK=$1
+OUT=$2
+export LC_ALL=C.UTF-8
+rm -rf "$OUT"
+mkdir -p "$OUT"
+cd "$OUT"
+
+# A minimal PE stub: MZ header whose e_lfanew points at "PE\0\0" and a COFF header.
+{ printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; head -c 20 /dev/zero; } > stub.exe
+
+# payload NAME VERSION-ITEM-XML: a version folder with setup.xml, CorvoX.dll,
+# a subfolder, and root items.
+payload() {
+  d=src/$1
+  mkdir -p $d/files/configurations $d/files/bin $d/root
+  if [ -n "$2" ]; then printf '%s\n' "$2" > $d/files/configurations/staticconfig.xml; fi
+  cat > $d/files/setup.xml <<'XML'
+<setup>
+  <install>
+    <reg>
+      <item key="HKEY_CURRENT_USER" subkey="Software\TarrowTest\Engine" name="Root" type="REG_SZ" value="$INSTDIR"/>
+      <item key="HKEY_CURRENT_USER" subkey="Software\TarrowTest\Engine" name="Version" type="REG_SZ" value="$VERSION"/>
+    </reg>
+  </install>
+</setup>
+XML
+  printf 'extension %s\n' "$1" > $d/files/CorvoX.dll
+  printf 'library %s\n' "$1" > $d/files/bin/tool.dll
+  printf 'readme %s\n' "$1" > $d/files/readme.txt
+  printf 'main program %s\n' "$1" > $d/root/Corvo.exe
+  "$MK" --stub stub.exe --files $d/files --root-files $d/root --out $1.exe 2>/dev/null
+}
+
+V='<staticconfigs><item id="VersionString">x</item><item id="ZKVersionString">10.01.07C</item></staticconfigs>'
+payload good "$V"
+payload newer '<staticconfigs><item id="ZKVersionString">10.01.08C</item></staticconfigs>'
+payload noconfig ""
+payload malformed '<staticconfigs><item id="ZKVersionString">10.01.07C</item>'
+payload noid '<staticconfigs><item>first</item><item id="ZKVersionString">10.01.07C</item></staticconfigs>'
+payload noitem '<staticconfigs><item id="VersionString">10.01.07C</item></staticconfigs>'
+payload hostile '<staticconfigs><item id="ZKVersionString">..\..</item></staticconfigs>'
+payload dots '<staticconfigs><item id="ZKVersionString">..</item></staticconfigs>'
+payload drive '<staticconfigs><item id="ZKVersionString">C:</item></staticconfigs>'
+payload empty '<staticconfigs><item id="ZKVersionString"></item></staticconfigs>'
+# A version that itself matches the old-version pattern must survive its own install.
+payload patterned '<staticconfigs><item id="ZKVersionString">10.01.09N</item></staticconfigs>'
+
+# The good package with one byte of packed data flipped.
+P=$(od -An -tu4 -j72 -N4 good.exe | tr -d ' ')
+tail -c +$((P + 10)) good.exe > good.7z
+SIZE=$(wc -c < good.7z)
+cp good.7z corrupt.7z
+OFF=40
+B=$(od -An -tu1 -j$OFF -N1 corrupt.7z | tr -d ' ')
+printf "\\$(printf %03o $((B ^ 255)))" | dd of=corrupt.7z bs=1 seek=$OFF conv=notrunc 2>/dev/null
+"$MK" --stub stub.exe --archive corrupt.7z --out corrupt.exe 2>/dev/null
+rm -rf src *.7z

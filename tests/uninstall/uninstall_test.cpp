@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "common/log.h"
+#include "support/testutil.h"
+#include "uninstall/selfdelete.h"
+#include "uninstall/uninstallengine.h"
+
+using testutil::CTempDir;
+using testutil::Exists;
+using testutil::WriteFileMkdirs;
+
+namespace {
+
+class CStepRecorder : public IUnInstallCallBack {
+ public:
+  void OnUnInstallStep(int step, const std::wstring& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    steps.push_back(step);
+    if (!text.empty()) files.push_back(text);
+  }
+  std::vector<int> steps;
+  std::vector<std::wstring> files;
+
+ private:
+  std::mutex mutex_;
+};
+
+const char kSetup[] = R"(<setup>
+  <uninstall>
+    <reg>
+      <item key="HKEY_CURRENT_USER" subkey="Software\TarrowTest" subkeyname="Uninstall"/>
+    </reg>
+    <file>
+      <item path="$INSTDIR\$VERSION"/>
+      <item path="$INSTDIR\Corvo.exe"/>
+      <item path="$INSTDIR\data\"/>
+      <item path="$INSTDIR\missing.txt"/>
+    </file>
+    <uninstallflag file="uninstall.flag"/>
+  </uninstall>
+</setup>)";
+
+// An installed tree: root files, a version folder with setup.xml, an old
+// version folder, and a folder of user data.
+class UninstallEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = tmp_.path() + L"Tarrow\\";
+    appData_ = tmp_.path() + L"AppData";
+    Write(L"Corvo.ini", "[Common]\r\nVersion=10.01.07C\r\n");
+    Write(L"Corvo.exe", "main");
+    Write(L"Uninstall.exe", "self");
+    Write(L"keep.txt", "not listed");
+    Write(L"10.01.07C\\setup.xml", kSetup);
+    Write(L"10.01.07C\\bin\\tool.dll", "lib");
+    Write(L"9.12.03N\\old.dll", "old");
+    Write(L"data\\cache.bin", "cache");
+    WriteFileMkdirs(appData_ + L"\\Corvo\\10.01.07C\\user.db", "u");
+    WriteFileMkdirs(appData_ + L"\\Corvo\\9.12.03N\\user.db", "other version");
+    HKEY key;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\TarrowTest\\Uninstall\\Deep\\Er", 0, nullptr, 0,
+                    KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    RegCloseKey(key);
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarrowTest"); }
+
+  void Write(const std::wstring& rel, const std::string& bytes) {
+    ASSERT_TRUE(WriteFileMkdirs(root_ + rel, bytes));
+  }
+  void Run(CUninstall& engine) {
+    engine.SetInstallRoot(root_);
+    engine.SetAppDataFolder(appData_);
+    ASSERT_EQ(engine.StartUnInstall(1), 1);
+  }
+  static bool KeyExists(const wchar_t* subkey) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+      return false;
+    RegCloseKey(key);
+    return true;
+  }
+
+  CTempDir tmp_;
+  std::wstring root_, appData_;
+};
+
+TEST_F(UninstallEngine, RemovesWhatTheDocumentListsAndEveryVersionFolder) {
+  CUninstall engine;
+  CStepRecorder steps;
+  engine.SetCallBack(&steps);
+  engine.AddSkipPath(root_ + L"Uninstall.exe");
+  Run(engine);
+
+  EXPECT_FALSE(Exists(root_ + L"10.01.07C"));
+  EXPECT_FALSE(Exists(root_ + L"9.12.03N"));
+  EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
+  EXPECT_FALSE(Exists(root_ + L"data"));
+  EXPECT_TRUE(Exists(root_ + L"Uninstall.exe"));
+  EXPECT_TRUE(Exists(root_ + L"keep.txt"));
+  EXPECT_TRUE(Exists(root_ + L"Corvo.ini"));  // not listed
+  EXPECT_FALSE(KeyExists(L"Software\\TarrowTest\\Uninstall"));
+  EXPECT_TRUE(KeyExists(L"Software\\TarrowTest"));
+  EXPECT_FALSE(Exists(appData_ + L"\\Corvo\\10.01.07C"));
+  EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\9.12.03N\\user.db"));
+  EXPECT_EQ(engine.UninstallFlagFile(), L"uninstall.flag");
+
+  // Step 1, the user data file, the file phase, the files inside folders, step 3.
+  ASSERT_GE(steps.steps.size(), 4u);
+  EXPECT_EQ(steps.steps.front(), StepBegin);
+  EXPECT_EQ(steps.steps.back(), StepDone);
+  EXPECT_EQ(engine.LastStep(), StepDone);
+  auto has = [&](const std::wstring& f) {
+    return std::find(steps.files.begin(), steps.files.end(), f) != steps.files.end();
+  };
+  EXPECT_TRUE(has(appData_ + L"\\Corvo\\10.01.07C\\user.db"));
+  EXPECT_TRUE(has(root_ + L"10.01.07C\\bin\\tool.dll"));
+  EXPECT_TRUE(has(root_ + L"9.12.03N\\old.dll"));
+  EXPECT_FALSE(has(root_ + L"Corvo.exe"));  // top-level files are not reported
+}
+
+TEST_F(UninstallEngine, WithoutCallbackTheSameResult) {
+  CUninstall engine;
+  Run(engine);
+  EXPECT_FALSE(Exists(root_ + L"10.01.07C"));
+  EXPECT_EQ(engine.LastStep(), StepDone);
+}
+
+TEST_F(UninstallEngine, SkipPathsIgnoreCaseAndTrailingBackslashes) {
+  CUninstall engine;
+  std::wstring upper = root_ + L"10.01.07C\\BIN\\TOOL.DLL";
+  engine.AddSkipPath(upper + L"\\\\");
+  engine.AddSkipPath(root_ + L"CORVO.EXE");
+  Run(engine);
+  EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin\\tool.dll"));
+  EXPECT_TRUE(Exists(root_ + L"Corvo.exe"));
+  EXPECT_FALSE(Exists(root_ + L"10.01.07C\\setup.xml"));
+}
+
+TEST_F(UninstallEngine, DocumentThatStopsMidwayKeepsTheEntriesBeforeIt) {
+  Write(L"10.01.07C\\setup.xml", R"(<setup><uninstall><file>
+      <item path="$INSTDIR\Corvo.exe"/>
+      <item path="$INSTDIR\data"/>
+      <!-- a comment counts as an entry without attributes -->
+      <item path="$INSTDIR\keep.txt"/>
+    </file></uninstall></setup>)");
+  CUninstall engine;
+  Run(engine);
+  EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
+  EXPECT_FALSE(Exists(root_ + L"data"));
+  EXPECT_TRUE(Exists(root_ + L"keep.txt"));
+  EXPECT_EQ(engine.LastStep(), StepDone);
+}
+
+// A running program's module can be renamed but not deleted.
+TEST_F(UninstallEngine, ModuleInUseIsParkedUnderItsTmpName) {
+  const std::wstring held = root_ + L"10.01.07C\\bin\\held.dll";
+  ASSERT_TRUE(CopyFileW((testutil::ModuleDir() + L"tarrow_testdll.dll").c_str(), held.c_str(), FALSE));
+  HMODULE module = LoadLibraryW(held.c_str());
+  ASSERT_NE(module, nullptr);
+  CUninstall engine;
+  CStepRecorder steps;
+  engine.SetCallBack(&steps);
+  Run(engine);
+  EXPECT_FALSE(Exists(held));
+  EXPECT_TRUE(Exists(held + L".tmp"));
+  EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin"));  // its folder stays
+  EXPECT_NE(std::find(steps.files.begin(), steps.files.end(), held), steps.files.end());
+  FreeLibrary(module);
+}
+
+TEST_F(UninstallEngine, HostileOrEmptyVersionNeverWidensTheDeletion) {
+  for (const char* ini : {"[Common]\r\nVersion=..\\..\r\n", "[Common]\r\nVersion=\r\n", "", "[Common]\r\nVersion=C:\r\n"}) {
+    SCOPED_TRACE(ini);
+    Write(L"Corvo.ini", ini);
+    Write(L"9.12.03N\\old.dll", "old");
+    CUninstall engine;
+    Run(engine);
+    EXPECT_TRUE(Exists(root_ + L"keep.txt"));
+    EXPECT_TRUE(Exists(root_ + L"10.01.07C\\setup.xml"));  // no document was run
+    EXPECT_FALSE(Exists(root_ + L"9.12.03N"));              // version folders still go
+    EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\9.12.03N\\user.db"));
+    EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\10.01.07C\\user.db"));
+    EXPECT_TRUE(Exists(tmp_.path() + L"Tarrow"));
+    EXPECT_EQ(engine.LastStep(), StepDone);
+  }
+}
+
+TEST_F(UninstallEngine, ListedPathsOutsideTheRootAreSkipped) {
+  ASSERT_TRUE(WriteFileMkdirs(tmp_.path() + L"outside.txt", "x"));
+  std::string doc = R"(<setup><uninstall><file>
+      <item path="$INSTDIR\..\outside.txt"/>
+      <item path=")" + UtilFunc::LogText(tmp_.path()) + R"(outside.txt"/>
+      <item path="$INSTDIR"/>
+      <item path="$INSTDIR\."/>
+      <item path="C:\"/>
+    </file></uninstall></setup>)";
+  Write(L"10.01.07C\\setup.xml", doc);
+  size_t log = testutil::LogSize();
+  CUninstall engine;
+  Run(engine);
+  EXPECT_TRUE(Exists(tmp_.path() + L"outside.txt"));
+  EXPECT_TRUE(Exists(root_ + L"keep.txt"));
+  EXPECT_TRUE(Exists(L"C:\\windows"));
+  EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+}
+
+// A folder link inside a version folder, and a user-data folder that is a
+// link: the links go, what they point at stays.
+TEST(UninstallLinks, AreRemovedNotFollowed) {
+  const char* fixture = std::getenv("TARROW_UNINSTALL_LINKS");
+  if (!fixture) GTEST_SKIP() << "no link fixture";
+  std::wstring base = L"Z:" + testutil::Widen(fixture);
+  std::replace(base.begin(), base.end(), L'/', L'\\');
+  DWORD attrs = GetFileAttributesW((base + L"\\root\\10.01.07C\\link").c_str());
+  ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+
+  CUninstall engine;
+  engine.SetInstallRoot(base + L"\\root\\");
+  engine.SetAppDataFolder(base + L"\\appdata");
+  ASSERT_EQ(engine.StartUnInstall(1), 1);
+  EXPECT_TRUE(Exists(base + L"\\outside\\keep.txt"));
+  EXPECT_FALSE(Exists(base + L"\\root\\10.01.07C\\a.txt"));
+}
+
+TEST(ReadInstalledVersion, AcceptsOnlyAFolderName) {
+  CTempDir dir;
+  struct {
+    const char* ini;
+    const wchar_t* version;
+  } cases[] = {
+      {"[Common]\r\nVersion=10.01.07C\r\n", L"10.01.07C"},
+      {"[Common]\r\nVersion=..\r\n", L""},
+      {"[Common]\r\nVersion=a\\b\r\n", L""},
+      {"[Common]\r\nVersion=a/b\r\n", L""},
+      {"[Other]\r\nVersion=1\r\n", L""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(testutil::WriteFile(dir / L"Corvo.ini", c.ini));
+    EXPECT_EQ(ReadInstalledVersion(dir.path()), c.version) << c.ini;
+  }
+}
+
+TEST(SelfDelete, BatchTextIsExact) {
+  EXPECT_EQ(SelfDeleteBatchText(L"u.exe"),
+            ":Repeat\t\ndel \"u.exe\"\r\nif exist \"u.exe\" goto Repeat\r\ndel deleteSelf.bat");
+  EXPECT_EQ(SelfDeleteBatchText(L"My Uninstall.exe"),
+            ":Repeat\t\ndel \"My Uninstall.exe\"\r\nif exist \"My Uninstall.exe\" goto Repeat\r\n"
+            "del deleteSelf.bat");
+}
+
+// The batch waits for the program's process to end, deletes it, then itself,
+// also when the program file is read-only.
+TEST(SelfDelete, RemovesTheProgramOnceItHasEnded) {
+  CTempDir dir;
+  const std::wstring folder = dir / L"with blank\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring program = folder + L"Un install.exe";
+  wchar_t cmd[MAX_PATH] = {};
+  GetSystemDirectoryW(cmd, MAX_PATH);
+  ASSERT_TRUE(CopyFileW((std::wstring(cmd) + L"\\cmd.exe").c_str(), program.c_str(), FALSE));
+  SetFileAttributesW(program.c_str(), FILE_ATTRIBUTE_READONLY);
+
+  // The "uninstaller" runs for a moment while the batch starts.
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  std::wstring line = L"\"" + program + L"\" /c ping -n 2 127.0.0.1 >nul";
+  ASSERT_TRUE(CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, folder.c_str(), &si, &pi));
+  ASSERT_TRUE(WriteAndStartSelfDelete(program));
+  WaitForSingleObject(pi.hProcess, 20000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  for (int i = 0; i < 200 && (Exists(program) || Exists(folder + L"deleteSelf.bat")); ++i) Sleep(100);
+  EXPECT_FALSE(Exists(program));
+  EXPECT_FALSE(Exists(folder + L"deleteSelf.bat"));
+}
+
+}  // namespace
