@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/xmlfile.h"  // Utf8ToWide, WideToUtf8
+
 namespace UtilFunc {
 
 // Decimal integer: blanks, sign, digits up to the first other character; no
@@ -16,8 +18,6 @@ bool AttrToBool(const std::string& value);
 // Stops at the first mismatch; the rest of `out` is left as it was. Returns
 // how many were read.
 int ParseIntList(const std::string& text, int count, int32_t* out);
-std::wstring Utf8ToWide(const std::string& text);
-std::string WideToUtf8(const std::wstring& text);
 // Sums and differences of pixel numbers clamped to the int32 range.
 int32_t SatAdd(int32_t a, int32_t b);
 int32_t SatSub(int32_t a, int32_t b);

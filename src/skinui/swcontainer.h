@@ -1,0 +1,34 @@
+#pragma once
+// A control holding children: the div element and, through CSWView, the root.
+#include <vector>
+
+#include "skinui/swcontrol.h"
+
+class CSWContainer : public CSWControl {
+ public:
+  bool MatchTag(const std::string& name) const override { return name == "div"; }
+  // Given the element: its attributes first, then one control per child element.
+  bool Load(const boost::property_tree::ptree& element) override;
+  bool SetAttribute(std::string name, std::string value) override;
+
+  void SetOwner(HWND owner) override;
+  void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
+  bool IsContainer() const override { return true; }
+  void SetVisible(bool value) override;
+  int32_t HitTest(POINT pt) const override;
+  bool WantsHandCursor() const override { return false; }
+  bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  const std::vector<CSWControlPtr>& Children() const { return children_; }
+
+ protected:
+  std::vector<CSWControlPtr> children_;
+  CSWSkin* skinbg = nullptr;
+  uint32_t bgColor = 0;
+};
+
+// A new control of the tag's class, or empty for an unknown tag.
+CSWControlPtr CreateControl(const std::string& tag);
+// First control with the id, depth-first in document order (a container
+// before its children). Id 0 finds nothing.
+CSWControlPtr FindControlById(const CSWContainer& container, int32_t id);

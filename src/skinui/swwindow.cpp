@@ -1,0 +1,57 @@
+#include "skinui/swwindow.h"
+
+#include "common/log.h"
+
+namespace {
+
+const wchar_t kClassName[] = L"TarrowSkinWindow";
+
+bool RegisterOnce(WNDPROC proc) {
+  static const bool ok = [proc] {
+    WNDCLASSEXW wc = {sizeof(wc)};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    if (RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
+    TLOG_ERROR << "RegisterClassEx失败,last error:" << GetLastError();
+    return false;
+  }();
+  return ok;
+}
+
+}  // namespace
+
+CSWWindowBase::~CSWWindowBase() { Destroy(); }
+
+bool CSWWindowBase::Create(HWND parent, DWORD style, DWORD exStyle, const RECT& rc, const wchar_t* title) {
+  if (!RegisterOnce(&CSWWindowBase::WindowProc)) return false;
+  hwnd_ = CreateWindowExW(exStyle, kClassName, title, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                          parent, nullptr, GetModuleHandleW(nullptr), this);
+  if (!hwnd_) TLOG_ERROR << "CreateWindowEx失败,last error:" << GetLastError();
+  return hwnd_ != nullptr;
+}
+
+void CSWWindowBase::Destroy() {
+  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  hwnd_ = nullptr;
+}
+
+LRESULT CALLBACK CSWWindowBase::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CSWWindowBase*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCCREATE) {
+    self = static_cast<CSWWindowBase*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->hwnd_ = hwnd;
+  }
+  if (self) {
+    LRESULT result = 0;
+    bool handled = self->HandleMessage(msg, wParam, lParam, result);
+    if (msg == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      self->hwnd_ = nullptr;
+    }
+    if (handled) return result;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
