@@ -23,19 +23,37 @@ bool Drawable(const Rect& r) { return r.Width > 0 && r.Height > 0; }
 
 // A piece straight from the image; a non-positive size is skipped (it would
 // be drawn mirrored).
+// False when a repaint clip leaves nothing of dst to draw.
+bool Visible(ISWSurface& s, const Rect& dst) {
+  Rect clip;
+  return !s.ClipBounds(&clip) || clip.IntersectsWith(dst);
+}
+
 void Piece(ISWSurface& s, Gdiplus::Image* img, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
-  if (Drawable(dst) && Drawable(src)) s.DrawImage(img, dst, src, wrap, opacity);
+  if (Drawable(dst) && Drawable(src) && Visible(s, dst)) s.DrawImage(img, dst, src, wrap, opacity);
 }
 
 // A piece through a scratch surface of tw x th filled from the image, then
 // drawn with `finalSrc` of it into dst.
 void TempPiece(ISWSurface& s, Gdiplus::Image* img, int32_t tw, int32_t th, const Rect& fillSrc, const Rect& dst,
                const Rect& finalSrc, SWWrap finalWrap, float opacity) {
-  if (!Drawable(dst) || !Drawable(fillSrc) || tw <= 0 || th <= 0) return;
+  if (!Drawable(dst) || !Drawable(fillSrc) || tw <= 0 || th <= 0 || !Visible(s, dst)) return;
   std::unique_ptr<ISWSurface> temp = s.CreateTemp(tw, th);
   if (!temp) return;
   temp->DrawImage(img, Rect(0, 0, tw, th), fillSrc, SWWrap::None, opacity);
-  if (Drawable(finalSrc)) s.DrawTemp(*temp, dst, finalSrc, finalWrap, 1.0f);
+  if (!Drawable(finalSrc)) return;
+  Rect d = dst, src = finalSrc, clip;
+  // A one-to-one tiled piece is cut to the repainted area: the same pixels
+  // for far less work.
+  if (finalWrap == SWWrap::Tile && src.Width == d.Width && src.Height == d.Height && s.ClipBounds(&clip) &&
+      Rect::Intersect(clip, clip, d)) {
+    src.X += clip.X - d.X;
+    src.Y += clip.Y - d.Y;
+    src.Width = clip.Width;
+    src.Height = clip.Height;
+    d = clip;
+  }
+  s.DrawTemp(*temp, d, src, finalWrap, 1.0f);
 }
 
 }  // namespace

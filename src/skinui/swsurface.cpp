@@ -54,6 +54,20 @@ void CSWGdiplusSurface::DrawTemp(ISWSurface& temp, const Rect& dst, const Rect& 
   DrawImage(static_cast<CSWGdiplusSurface&>(temp).Bitmap(), dst, src, wrap, opacity);
 }
 
+bool CSWGdiplusSurface::ClipBounds(Rect* out) {
+  if (graphics_->IsClipEmpty() || graphics_->IsVisibleClipEmpty()) {
+    if (graphics_->IsVisibleClipEmpty()) {
+      *out = Rect(0, 0, 0, 0);
+      return true;
+    }
+    return false;
+  }
+  Rect r;
+  if (graphics_->GetVisibleClipBounds(&r) != Ok) return false;
+  *out = r;
+  return true;
+}
+
 void CSWGdiplusSurface::FillRect(const Rect& rc, ARGB color) {
   SolidBrush brush{Color(color)};
   Record(graphics_->FillRectangle(&brush, rc));

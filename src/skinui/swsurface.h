@@ -41,6 +41,8 @@ class ISWSurface {
   virtual void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) = 0;
   // The GDI+ graphics behind the surface, or null (recording).
   virtual Gdiplus::Graphics* Graphics() = 0;
+  // Bounds of the area being repainted; false when the whole surface is.
+  virtual bool ClipBounds(Gdiplus::Rect* out) { return false; }
 };
 
 // Draws with GDI+ on a graphics object (not owned).
@@ -56,6 +58,7 @@ class CSWGdiplusSurface : public ISWSurface {
   void DrawFrame(const Gdiplus::Rect& rc, Gdiplus::ARGB color) override;
   void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) override;
   Gdiplus::Graphics* Graphics() override { return graphics_; }
+  bool ClipBounds(Gdiplus::Rect* out) override;
   // The image behind a scratch surface (null for the window surface).
   virtual Gdiplus::Bitmap* Bitmap() { return nullptr; }
   Gdiplus::Status LastStatus() const { return last_; }

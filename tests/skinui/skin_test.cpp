@@ -251,6 +251,14 @@ TEST(SkinPixels, CellsLandWhereTheRulesSay) {
   EXPECT_EQ(frame.At(55, 30), kLime);
   EXPECT_EQ(frame.At(55, 55), kRed);
   EXPECT_EQ(frame.surface.LastStatus(), Gdiplus::Ok);
+  // A repaint clip cuts the tiled pieces to the dirty area with the same pixels.
+  PixelCanvas dirty(60, 60);
+  dirty.graphics.SetClip(Gdiplus::Rect(22, 2, 30, 30));
+  Rect dr(0, 0, 60, 60);
+  nine->Draw(dirty.surface, dr, 0, 1.0f);
+  for (int xy : {25, 30, 45}) EXPECT_EQ(dirty.At(xy, 28), frame.At(xy, 28)) << xy;
+  EXPECT_EQ(dirty.At(30, 4), kLime);
+  EXPECT_EQ(dirty.At(4, 4), 0u);
 }
 
 TEST(StyleText, StatesColoursAndFormat) {
