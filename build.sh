@@ -105,6 +105,6 @@ run_tests() {
 case "$MODE" in
   build) build_all ;;
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
-  demo)  build_all; start_wine; "$ROOT/tools/demo.sh" ;;
+  demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh" ;;
   *) echo "usage: $0 [build|test|demo]" >&2; exit 2 ;;
 esac
