@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real installer, silent, with its exit codes, in a Wine prefix of its own.
+#   e2e.sh OUTDIR     (OUTDIR holds TarrowSetup.exe and installer.exe)
+set -u
+OUTDIR=$1
+. "$(dirname "$0")/e2elib.sh"
+e2e_prefix
+
+# Windows paths only, so every command line below is what the program sees.
+mkdir -p "$C/e2e/Setup Dir-x"
+cp "$OUTDIR/TarrowSetup.exe" "$OUTDIR/installer.exe" "$C/e2e/"
+cp "$OUTDIR/TarrowSetup.exe" "$C/e2e/Setup Dir-x/Tarrow-Setup.exe"
+SETUP='"C:\e2e\TarrowSetup.exe"'
+VER=10.01.07C
+UNINST_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarrow'
+TASK_KEY='HKLM\Software\Norwick\Tarrow'
+DESKTOP_LNK=$C/users/Public/Desktop/Tarrow.lnk
+MENU=$C/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Tarrow
+
+deployed() { # unix root
+  is_file "$1/Corvo.exe" && is_file "$1/Corvo.ini" && is_file "$1/Uninstall.exe" &&
+    is_file "$1/$VER/setup.xml" && is_file "$1/$VER/CorvoTask.exe" && is_file "$1/$VER/CorvoX.zq" &&
+    is_file "$1/$VER/configurations/staticconfig.xml" && absent "$1/{VersionNameFolder}"
+}
+# A shell link names its target in ANSI or UTF-16 text.
+links_to() { # lnk windows-path
+  [ -f "$1" ] && { grep -aqF "$2" "$1" || strings -a -el "$1" | grep -qF "$2"; }
+}
+
+echo "-- /G deploys the files and runs nothing of setup.xml"
+rc=$(run_line "$SETUP /S /G /D=C:\\Apps\\G")
+check "exit code 0" same "$rc" 0
+check "files deployed" deployed "$C/Apps/G"
+check "no registry values" eval '! reg_exists "$UNINST_KEY"'
+check "helper not run" eval '! reg_exists "$TASK_KEY"'
+check "no desktop link" absent "$DESKTOP_LNK"
+
+echo "-- /S /D=C:\\Apps\\Tarrow installs everything"
+log=$(log_size)
+rc=$(run_line "$SETUP /S /D=C:\\Apps\\Tarrow")
+check "exit code 0" same "$rc" 0
+check "version folder and root files" deployed "$C/Apps/Tarrow"
+check "App Paths default" same "$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Corvo.exe' '')" 'C:\Apps\Tarrow\Corvo.exe'
+check "App Paths Path" same "$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Corvo.exe' Path)" 'C:\Apps\Tarrow'
+check "DisplayVersion" same "$(reg_value "$UNINST_KEY" DisplayVersion)" "$VER"
+check "UninstallString quoted" same "$(reg_value "$UNINST_KEY" UninstallString)" '"C:\Apps\Tarrow\Uninstall.exe"'
+check "EstimatedSize dword" same "$(reg_value "$UNINST_KEY" EstimatedSize)" 0x800
+check "protocol handler" same "$(reg_value 'HKCR\tarrow\shell\open\command' '')" '"C:\Apps\Tarrow\Corvo.exe" "%1"'
+check "helper ran (TaskRoot)" same "$(reg_value "$TASK_KEY" TaskRoot)" 'C:\Apps\Tarrow'
+check "desktop link to Corvo.exe" links_to "$DESKTOP_LNK" 'C:\Apps\Tarrow\Corvo.exe'
+check "start menu link" links_to "$MENU/Tarrow.lnk" 'C:\Apps\Tarrow\Corvo.exe'
+check "start menu uninstall link" links_to "$MENU/Uninstall Tarrow.lnk" 'C:\Apps\Tarrow\Uninstall.exe'
+check "log says done" eval 'log_since $log | grep -qF "INFO  [trivial] 安装完成，通知界面"'
+
+echo "-- bad install roots fail with exit code 1 and touch nothing"
+mkdir -p "$WINEPREFIX/cwd"
+for root in 'relative' 'C:\'; do
+  log=$(log_size)
+  rc=$(cd "$WINEPREFIX/cwd" && run_line "$SETUP /S /D=$root")
+  check "/D=$root: exit code 1" same "$rc" 1
+  check "/D=$root: ERROR line in the log" eval 'log_since $log | grep -qF "ERROR [trivial] 安装目录无效:$root"'
+done
+check "nothing unpacked on C:\\" eval 'absent "$C/{VersionNameFolder}" && absent "$C/$VER" && absent "$C/Corvo.exe"'
+check "nothing created in the working folder" eval '[ -z "$(ls -A "$WINEPREFIX/cwd")" ]'
+
+echo "-- a quoted /D with a blank, before /S"
+rc=$(run_line "$SETUP /D=\"C:\\Apps\\My Tarrow\" /S")
+check "exit code 0" same "$rc" 0
+check "installed into the folder with the blank" deployed "$C/Apps/My Tarrow"
+check "not cut at the blank" absent "$C/Apps/My"
+check "InstallLocation with the blank" same "$(reg_value "$UNINST_KEY" InstallLocation)" 'C:\Apps\My Tarrow'
+
+echo "-- a quoted program path with \"-\" in it still sees /S"
+rc=$(run_line "\"C:\\e2e\\Setup Dir-x\\Tarrow-Setup.exe\" /S /G /D=C:\\Apps\\Dash")
+check "exit code 0" same "$rc" 0
+check "installed" deployed "$C/Apps/Dash"
+
+echo "-- the installer without a package"
+log=$(log_size)
+rc=$(run_line '"C:\e2e\installer.exe" /S /D=C:\Apps\NoPkg')
+check "exit code 1" same "$rc" 1
+check "ERROR line in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] 安装程序中没有有效的安装包"'
+check "no version folder" absent "$C/Apps/NoPkg/$VER"
+
+echo "-- a damaged package over an existing install"
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+f=$C/e2e/TarrowSetup.exe
+pe=$(u32 "$f" 60)
+pkg=$(u32 "$f" $((pe + 8)))
+size=$(stat -c %s "$f")
+# One byte in the middle of the 7z archive behind the nine-byte header.
+at=$((pkg + 9 + (size - pkg - 9) / 2))
+cp "$f" "$C/e2e/Damaged.exe"
+byte=$(od -An -tu1 -j "$at" -N1 "$f" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$C/e2e/Damaged.exe" bs=1 seek="$at" conv=notrunc status=none
+# Marked root files tell "left alone" from "overwritten with the same bytes".
+printf '; kept\r\n' >> "$C/Apps/Tarrow/Corvo.ini"
+printf 'kept' >> "$C/Apps/Tarrow/Corvo.exe"
+tree_sums() { (cd "$1" && find . -type f -exec md5sum {} + | sort); }
+before_version=$(tree_sums "$C/Apps/Tarrow/$VER")
+root_sums() { (cd "$C/Apps/Tarrow" && md5sum Corvo.exe Corvo.ini Uninstall.exe); }
+before_root=$(root_sums)
+reg_before=$("$WINE64" reg query "$UNINST_KEY" /reg:32 2>&1)
+log=$(log_size)
+rc=$(run_line '"C:\e2e\Damaged.exe" /S /D=C:\Apps\Tarrow')
+check "exit code 1" same "$rc" 1
+check "ERROR line in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] "'
+check "version folder intact" same "$(tree_sums "$C/Apps/Tarrow/$VER")" "$before_version"
+check "registry intact" same "$("$WINE64" reg query "$UNINST_KEY" /reg:32 2>&1)" "$reg_before"
+known_fault "root files (Corvo.exe, Corvo.ini, Uninstall.exe) intact" same "$(root_sums)" "$before_root"
+known_fault "no staging folder left behind" absent "$C/Apps/Tarrow/{VersionNameFolder}"
+
+summary
