@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "common/textconv.h"
+
 INITIALIZE_EASYLOGGINGPP
 
 namespace UtilFunc {
@@ -32,16 +34,7 @@ std::wstring LogFilePath() {
   return docs + L"\\TarrowData\\installlog.log";
 }
 
-std::string LogText(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
-                      nullptr);
-  return out;
-}
+std::string LogText(const std::wstring& text) { return WideToCodePage(text, CP_ACP); }
 
 void InitLogging() {
   static std::once_flag once;

@@ -5,10 +5,9 @@
 #include <boost/property_tree/ptree.hpp>
 #include <string>
 
-namespace UtilFunc {
+#include "common/textconv.h"
 
-std::wstring Utf8ToWide(const std::string& utf8);
-std::string WideToUtf8(const std::wstring& wide);
+namespace UtilFunc {
 
 // The whole file; false when it cannot be opened or read.
 bool ReadFileBytes(const std::wstring& path, std::string* bytes);

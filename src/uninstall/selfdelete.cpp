@@ -7,19 +7,14 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/textconv.h"
 
 std::string SelfDeleteBatchText(const std::wstring& name) {
   const std::wstring text = L":Repeat\t\n"
                             L"del \"" + name + L"\"\r\n"
                             L"if exist \"" + name + L"\" goto Repeat\r\n"
                             L"del deleteSelf.bat";
-  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
-                        nullptr);
-  return out;
+  return UtilFunc::WideToCodePage(text, CP_ACP);
 }
 
 bool WriteAndStartSelfDelete(const std::wstring& programPath) {
