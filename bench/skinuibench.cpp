@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "skinui/composecache.h"
 #include "skinui/dpiscale.h"
 #include "skinui/gdiplusinc.h"
 #include "skinui/resdoc.h"
@@ -29,11 +30,10 @@ const char kLayout[] =
     "<div pos='470,340,110,36' skinbg='b_btn'/>"
     "</view></window>";
 
-double Measure(CSWView& view, int w, int h, const RECT* dirty) {
+double Measure(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) {
   Gdiplus::Bitmap bitmap(w, h, PixelFormat32bppPARGB);
   LARGE_INTEGER freq, t0, t1;
   QueryPerformanceFrequency(&freq);
-  const int frames = 50;
   QueryPerformanceCounter(&t0);
   for (int i = 0; i < frames; ++i) {
     Gdiplus::Graphics g(&bitmap);
@@ -69,8 +69,13 @@ int main() {
     }
     int w = ScaleByDpi(600), h = ScaleByDpi(400);
     RECT bar = {ScaleByDpi(50), ScaleByDpi(300), ScaleByDpi(50) + ScaleByDpi(500), ScaleByDpi(300) + ScaleByDpi(10)};
-    std::printf("%d%%: full %dx%d %.2f ms/frame, progress bar %ldx%ld %.2f ms/frame\n", percent, w, h,
-                Measure(view, w, h, nullptr), bar.right - bar.left, bar.bottom - bar.top, Measure(view, w, h, &bar));
+    // The first paint prepares every cell; later ones copy them.
+    CSWComposeCache::Instance().Clear();
+    double first = Measure(view, w, h, nullptr, 1);
+    std::printf("%d%%: full %dx%d %.2f ms/frame, progress bar %ldx%ld %.2f ms/frame (first paint %.2f ms, %u cells, %u KB)\n",
+                percent, w, h, Measure(view, w, h, nullptr), bar.right - bar.left, bar.bottom - bar.top,
+                Measure(view, w, h, &bar), first, static_cast<unsigned>(CSWComposeCache::Instance().Count()),
+                static_cast<unsigned>(CSWComposeCache::Instance().Bytes() / 1024));
   }
   Gdiplus::GdiplusShutdown(token);
   return 0;

@@ -1,5 +1,9 @@
 #include "skinui/fontfamily.h"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 using namespace Gdiplus;
 
 namespace UtilFunc {
@@ -34,6 +38,25 @@ std::unique_ptr<Font> CreateUiFont(const std::wstring& family, float size, int s
   font = std::make_unique<Font>(GenericSans(), size, style, UnitPixel);
   if (font->GetLastStatus() == Ok) return font;
   return nullptr;
+}
+
+}  // namespace UtilFunc
+
+namespace UtilFunc {
+
+const Font* SharedUiFont(const std::wstring& family, float size, int style) {
+  typedef std::tuple<std::wstring, float, int> Key;
+  static std::mutex lock;
+  static auto* fonts = new std::map<Key, std::unique_ptr<Font>>();  // lives until exit
+  std::lock_guard<std::mutex> guard(lock);
+  Key key(family, size, style);
+  auto it = fonts->find(key);
+  if (it != fonts->end()) return it->second.get();
+  std::unique_ptr<Font> font = CreateUiFont(family, size, style);
+  if (!font) return nullptr;  // not kept: a later draw tries again
+  std::unique_ptr<Font>& slot = (*fonts)[key];
+  slot = std::move(font);
+  return slot.get();
 }
 
 }  // namespace UtilFunc

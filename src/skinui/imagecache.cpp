@@ -53,3 +53,24 @@ Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
   entry.image = std::move(image);
   return entry.image.get();
 }
+
+namespace {
+
+std::map<const Gdiplus::Image*, uint32_t>& Frames() {
+  static auto* frames = new std::map<const Gdiplus::Image*, uint32_t>();  // lives until exit
+  return *frames;
+}
+
+}  // namespace
+
+void SelectSkinImageFrame(Gdiplus::Image* image, uint32_t frame) {
+  if (!image) return;
+  GUID time = Gdiplus::FrameDimensionTime;
+  image->SelectActiveFrame(&time, frame);
+  Frames()[image] = frame;
+}
+
+uint32_t SkinImageFrame(const Gdiplus::Image* image) {
+  auto it = Frames().find(image);
+  return it == Frames().end() ? 0 : it->second;
+}

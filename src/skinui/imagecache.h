@@ -10,3 +10,9 @@
 // file; null when there is no such resource or it does not decode. Only
 // decoded images are cached, so a later call tries again.
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id);
+
+// Selects a frame of a multi-frame image and remembers it: the frame shown is
+// shared by every skin using the image.
+void SelectSkinImageFrame(Gdiplus::Image* image, uint32_t frame);
+// The frame last selected on the image (0 when never).
+uint32_t SkinImageFrame(const Gdiplus::Image* image);

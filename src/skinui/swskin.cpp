@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/log.h"
@@ -145,10 +147,7 @@ bool CSWSkin::LoadImage() {
   return true;
 }
 
-void CSWSkin::SelectFrame(uint32_t frame) {
-  GUID time = Gdiplus::FrameDimensionTime;
-  image->SelectActiveFrame(&time, frame);
-}
+void CSWSkin::SelectFrame(uint32_t frame) { SelectSkinImageFrame(image, frame); }
 
 void CSWSkin::UpdateFrameDelay() { FrameDelay = FrameDelayMs(FrameDelays, CurrentFrame); }
 
@@ -183,9 +182,40 @@ bool CSWSkin::GetStateRect(int state, Rect* out) const {
 
 int32_t CSWSkin::Sc(int32_t v) const { return DpiVariant ? v : ScaleByDpi(v); }
 
+SWComposeKey CSWSkin::ComposeKey(const Rect& cell, const Rect& rect, float opacity) const {
+  SWComposeKey key;
+  key.image = image;
+  const DpiScale& dpi = GetDpiScale();
+  int32_t alpha = 0;
+  static_assert(sizeof(alpha) == sizeof(opacity), "opacity is kept as its bits");
+  memcpy(&alpha, &opacity, sizeof(alpha));
+  const int32_t head[] = {static_cast<int32_t>(SkinImageFrame(image)), cell.X, cell.Y, cell.Width, cell.Height,
+                          rect.Width, rect.Height, alpha, dpi.Percent, dpi.Scaled, rendertype, horizonal, DpiVariant,
+                          HeadWidth3Cell, TailWidth3Cell};
+  std::copy(std::begin(head), std::end(head), key.values.begin());
+  std::copy(std::begin(P), std::end(P), key.values.begin() + (std::end(head) - std::begin(head)));
+  return key;
+}
+
 void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) const {
   Rect cell;
   if (!GetStateRect(state, &cell)) return;
+  const Rect at = rect;
+  if (rendertype < kTile || rendertype > kNineCell) {
+    // The single rule reports the size it draws, whether or not it is prepared already.
+    Rect drawn = rect;
+    SingleSize(cell, &drawn);
+    rect.Width = drawn.Width;
+    rect.Height = drawn.Height;
+  }
+  surface.DrawComposed(ComposeKey(cell, at, opacity), Gdiplus::Point(at.X, at.Y),
+                       [&](ISWSurface& s, const Gdiplus::Point& origin) {
+                         DrawCell(s, Rect(origin.X, origin.Y, at.Width, at.Height), cell, opacity);
+                       });
+}
+
+void CSWSkin::DrawCell(ISWSurface& surface, const Rect& at, const Rect& cell, float opacity) const {
+  Rect rect = at;
   switch (rendertype) {
     case kTile:
       Piece(surface, image, rect, cell, SWWrap::Tile, 1.0f);
@@ -202,16 +232,19 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
   }
 }
 
-void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
+void CSWSkin::SingleSize(const Rect& cell, Rect* rect) const {
   int32_t nw = Sc(cell.Width), nh = Sc(cell.Height);
-  if (rect.Width != 0 && rect.Height != 0) {
-    nw = std::min(nw, static_cast<int32_t>(rect.Width));
-    nh = std::min(nh, static_cast<int32_t>(rect.Height));
+  if (rect->Width != 0 && rect->Height != 0) {
+    nw = std::min(nw, static_cast<int32_t>(rect->Width));
+    nh = std::min(nh, static_cast<int32_t>(rect->Height));
   }
-  TempPiece(s, image, cell.Width, cell.Height, cell, Rect(rect.X, rect.Y, nw, nh), Rect(0, 0, cell.Width, cell.Height),
-            SWWrap::FlipXY, opacity);
-  rect.Width = nw;
-  rect.Height = nh;
+  rect->Width = nw;
+  rect->Height = nh;
+}
+
+void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
+  SingleSize(cell, &rect);
+  TempPiece(s, image, cell.Width, cell.Height, cell, rect, Rect(0, 0, cell.Width, cell.Height), SWWrap::FlipXY, opacity);
 }
 
 void CSWSkin::DrawThreeCell(ISWSurface& s, const Rect& rect, const Rect& cell, float opacity) const {

@@ -55,6 +55,12 @@ class CSWSkin : public CSWObject {
   bool LoadImage();
   void SelectFrame(uint32_t frame);
   void UpdateFrameDelay();
+  // The prepared-cell key: everything this skin's drawing of the cell into
+  // a rectangle of that size depends on.
+  SWComposeKey ComposeKey(const Gdiplus::Rect& cell, const Gdiplus::Rect& rect, float opacity) const;
+  void DrawCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
+  // Size the single rule draws into rect: natural, squeezed to a non-empty rect.
+  void SingleSize(const Gdiplus::Rect& cell, Gdiplus::Rect* rect) const;
   void DrawSingle(ISWSurface& s, Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   void DrawThreeCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   void DrawNineCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;

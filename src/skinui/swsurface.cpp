@@ -1,5 +1,9 @@
 #include "skinui/swsurface.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "skinui/fontfamily.h"
 
 using namespace Gdiplus;
@@ -25,6 +29,76 @@ void PrepareAttributes(ImageAttributes* attrs, SWWrap wrap, float opacity) {
     ColorMatrix m = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, opacity, 0}, {0, 0, 0, 0, 1}}};
     attrs->SetColorMatrix(&m, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
   }
+}
+
+// Collects the area a paint covers on its surface, without drawing.
+class CBoundsSurface : public ISWSurface {
+ public:
+  CBoundsSurface() = default;
+  std::unique_ptr<ISWSurface> CreateTemp(int width, int height) override {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto scratch = std::make_unique<CBoundsSurface>();
+    scratch->scratch_ = true;
+    return scratch;
+  }
+  void DrawImage(Image*, const Rect& dst, const Rect&, SWWrap, float) override { Add(dst.X, dst.Y, dst.Width, dst.Height); }
+  void DrawTemp(ISWSurface&, const Rect& dst, const Rect&, SWWrap, float) override {
+    Add(dst.X, dst.Y, dst.Width, dst.Height);
+  }
+  void FillRect(const Rect& rc, ARGB) override { Add(rc.X, rc.Y, rc.Width, rc.Height); }
+  void DrawFrame(const Rect& rc, ARGB) override { Add(rc.X, rc.Y, int64_t(rc.Width) + 1, int64_t(rc.Height) + 1); }
+  void DrawString(const std::wstring&, const RectF& rc, const SWTextFormat&) override {
+    int64_t x = static_cast<int64_t>(rc.X) - 1, y = static_cast<int64_t>(rc.Y) - 1;
+    Add(x, y, static_cast<int64_t>(rc.Width) + 3, static_cast<int64_t>(rc.Height) + 3);
+  }
+  Gdiplus::Graphics* Graphics() override { return nullptr; }
+
+  bool empty = true;
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+ private:
+  void Add(int64_t x, int64_t y, int64_t w, int64_t h) {
+    if (scratch_ || w <= 0 || h <= 0) return;
+    if (empty) {
+      left = x, top = y, right = x + w, bottom = y + h;
+      empty = false;
+      return;
+    }
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x + w), bottom = std::max(bottom, y + h);
+  }
+  bool scratch_ = false;
+};
+
+// Larger cells are drawn piece by piece as before: their bitmap would cost
+// more memory than the copy saves.
+const int64_t kMaxComposedPixels = 4 << 20;
+
+int32_t QualityOf(Gdiplus::Graphics* g) {
+  return (static_cast<int32_t>(g->GetInterpolationMode()) & 0xFF) |
+         (static_cast<int32_t>(g->GetPixelOffsetMode()) & 0xFF) << 8 |
+         (static_cast<int32_t>(g->GetCompositingQuality()) & 0xFF) << 16 |
+         (static_cast<int32_t>(g->GetSmoothingMode()) & 0xFF) << 24;
+}
+
+// The string formats of the nine alignments, made once.
+const StringFormat* SharedFormat(int hAlign, int vAlign) {
+  static StringFormat* formats[3][3] = {};
+  static const bool made = [] {
+    for (int h = 0; h < 3; ++h) {
+      for (int v = 0; v < 3; ++v) {
+        auto* f = new StringFormat(StringFormatFlagsNoWrap, LANG_NEUTRAL);  // kept for the process
+        f->SetAlignment(static_cast<StringAlignment>(h));
+        f->SetLineAlignment(static_cast<StringAlignment>(v));
+        f->SetTrimming(StringTrimmingEllipsisCharacter);
+        formats[h][v] = f;
+      }
+    }
+    return true;
+  }();
+  (void)made;
+  if (hAlign < 0 || hAlign > 2 || vAlign < 0 || vAlign > 2) return nullptr;
+  return formats[hAlign][vAlign];
 }
 
 }  // namespace
@@ -79,14 +153,86 @@ void CSWGdiplusSurface::DrawFrame(const Rect& rc, ARGB color) {
 }
 
 void CSWGdiplusSurface::DrawString(const std::wstring& text, const RectF& rc, const SWTextFormat& fmt) {
-  std::unique_ptr<Font> font = UtilFunc::CreateUiFont(fmt.family, fmt.size, fmt.fontStyle);
+  const Font* font = UtilFunc::SharedUiFont(fmt.family, fmt.size, fmt.fontStyle);
   if (!font) return;
-  StringFormat format(StringFormatFlagsNoWrap, LANG_NEUTRAL);
-  format.SetAlignment(static_cast<StringAlignment>(fmt.hAlign));
-  format.SetLineAlignment(static_cast<StringAlignment>(fmt.vAlign));
-  format.SetTrimming(StringTrimmingEllipsisCharacter);
+  const StringFormat* shared = SharedFormat(fmt.hAlign, fmt.vAlign);
+  std::unique_ptr<StringFormat> own;
+  if (!shared) {
+    own = std::make_unique<StringFormat>(StringFormatFlagsNoWrap, LANG_NEUTRAL);
+    own->SetAlignment(static_cast<StringAlignment>(fmt.hAlign));
+    own->SetLineAlignment(static_cast<StringAlignment>(fmt.vAlign));
+    own->SetTrimming(StringTrimmingEllipsisCharacter);
+    shared = own.get();
+  }
   graphics_->SetSmoothingMode(SmoothingModeHighQuality);
   graphics_->SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
   SolidBrush brush{Color(fmt.color)};
-  Record(graphics_->DrawString(text.c_str(), -1, font.get(), rc, &format, &brush));
+  Record(graphics_->DrawString(text.c_str(), -1, font, rc, shared, &brush));
+}
+
+bool CSWGdiplusSurface::CanCompose() {
+  if (graphics_->GetCompositingMode() != CompositingModeSourceOver) return false;
+  Unit unit = graphics_->GetPageUnit();
+  if ((unit != UnitPixel && unit != UnitDisplay) || graphics_->GetPageScale() != 1.0f) return false;
+  Matrix m;
+  return graphics_->GetTransform(&m) == Ok && m.IsIdentity();
+}
+
+void CSWGdiplusSurface::DrawComposed(const SWComposeKey& key, const Point& at, const PaintFn& paint) {
+  CSWComposeCache& cache = CSWComposeCache::Instance();
+  if (!cache.Enabled() || !CanCompose()) return paint(*this, at);
+  SWComposeKey k = key;
+  k.quality = QualityOf(graphics_);
+  std::shared_ptr<const SWComposed> cell = cache.Find(k);
+  if (!cell) {
+    CBoundsSurface probe;
+    paint(probe, Point(0, 0));
+    if (probe.empty) return;
+    const int64_t w = probe.right - probe.left, h = probe.bottom - probe.top;
+    const int64_t x = at.X + probe.left, y = at.Y + probe.top;
+    if (w * h > kMaxComposedPixels || x < INT32_MIN || y < INT32_MIN || x + w > INT32_MAX || y + h > INT32_MAX)
+      return paint(*this, at);
+    Rect clip;
+    const Rect area(static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(w), static_cast<INT>(h));
+    // Nothing of it is being repainted: no need to prepare it now.
+    if (ClipBounds(&clip) && !clip.IntersectsWith(area)) return;
+    auto made = std::make_shared<SWComposed>();
+    made->bounds = Rect(static_cast<INT>(probe.left), static_cast<INT>(probe.top), area.Width, area.Height);
+    made->bitmap = std::make_unique<Gdiplus::Bitmap>(area.Width, area.Height, PixelFormat32bppPARGB);
+    if (made->bitmap->GetLastStatus() != Ok) return paint(*this, at);
+    bool clean = false;
+    {
+      Gdiplus::Graphics g(made->bitmap.get());
+      if (g.GetLastStatus() != Ok) return paint(*this, at);
+      // The pieces are sampled exactly as they would be on this surface.
+      g.SetInterpolationMode(graphics_->GetInterpolationMode());
+      g.SetPixelOffsetMode(graphics_->GetPixelOffsetMode());
+      g.SetCompositingQuality(graphics_->GetCompositingQuality());
+      g.SetSmoothingMode(graphics_->GetSmoothingMode());
+      CSWGdiplusSurface inner(&g);
+      paint(inner, Point(static_cast<INT>(-probe.left), static_cast<INT>(-probe.top)));
+      Record(inner.LastStatus());
+      clean = inner.LastStatus() == Ok;
+    }
+    // A cell with a failed piece is shown once and prepared again next time.
+    if (clean) cache.Insert(k, made);
+    cell = made;
+  }
+  Blit(*cell, at);
+}
+
+void CSWGdiplusSurface::Blit(const SWComposed& cell, const Point& at) {
+  Rect dst(at.X + cell.bounds.X, at.Y + cell.bounds.Y, cell.bounds.Width, cell.bounds.Height);
+  Rect src(0, 0, cell.bounds.Width, cell.bounds.Height), clip;
+  if (ClipBounds(&clip)) {
+    Rect part;
+    if (!Rect::Intersect(part, clip, dst)) return;
+    src = Rect(part.X - dst.X, part.Y - dst.Y, part.Width, part.Height);
+    dst = part;
+  }
+  // One to one: nearest neighbour copies the pixels as they are.
+  InterpolationMode mode = graphics_->GetInterpolationMode();
+  graphics_->SetInterpolationMode(InterpolationModeNearestNeighbor);
+  Record(graphics_->DrawImage(cell.bitmap.get(), dst, src.X, src.Y, src.Width, src.Height, UnitPixel));
+  graphics_->SetInterpolationMode(mode);
 }

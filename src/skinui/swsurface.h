@@ -4,8 +4,11 @@
 #include <windows.h>
 #include "skinui/gdiplusinc.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "skinui/composecache.h"
 
 // How an image is sampled outside its source rectangle.
 enum class SWWrap {
@@ -43,6 +46,14 @@ class ISWSurface {
   virtual Gdiplus::Graphics* Graphics() = 0;
   // Bounds of the area being repainted; false when the whole surface is.
   virtual bool ClipBounds(Gdiplus::Rect* out) { return false; }
+
+  // Draws what `paint` draws with its destination's top-left corner at the
+  // given point. Equal keys promise equal pixels, so a surface may keep the
+  // result and copy it next time; this one simply paints.
+  typedef std::function<void(ISWSurface&, const Gdiplus::Point&)> PaintFn;
+  virtual void DrawComposed(const SWComposeKey& key, const Gdiplus::Point& at, const PaintFn& paint) {
+    paint(*this, at);
+  }
 };
 
 // Draws with GDI+ on a graphics object (not owned).
@@ -59,6 +70,9 @@ class CSWGdiplusSurface : public ISWSurface {
   void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) override;
   Gdiplus::Graphics* Graphics() override { return graphics_; }
   bool ClipBounds(Gdiplus::Rect* out) override;
+  // Prepares the cell once per key in the process-wide cache, then copies
+  // only the part inside the repaint clip.
+  void DrawComposed(const SWComposeKey& key, const Gdiplus::Point& at, const PaintFn& paint) override;
   // The image behind a scratch surface (null for the window surface).
   virtual Gdiplus::Bitmap* Bitmap() { return nullptr; }
   Gdiplus::Status LastStatus() const { return last_; }
@@ -67,6 +81,11 @@ class CSWGdiplusSurface : public ISWSurface {
   void Record(Gdiplus::Status s) {
     if (s != Gdiplus::Ok) last_ = s;
   }
+  // Copies a prepared cell whose top-left corner lands on `at`.
+  void Blit(const SWComposed& cell, const Gdiplus::Point& at);
+  // A copy gives the same pixels as drawing the pieces one by one only on a
+  // plain source-over surface.
+  bool CanCompose();
 
  private:
   Gdiplus::Graphics* graphics_;
