@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "skinui/composecache.h"
 #include "skinui/dpiscale.h"
@@ -30,10 +31,17 @@ const char kLayout[] =
     "<div pos='470,340,110,36' skinbg='b_btn'/>"
     "</view></window>";
 
-double Measure(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) {
-  Gdiplus::Bitmap bitmap(w, h, PixelFormat32bppPARGB);
-  LARGE_INTEGER freq, t0, t1;
+double Ms(const LARGE_INTEGER& t0, const LARGE_INTEGER& t1) {
+  LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
+  return (t1.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart;
+}
+
+// Painting into a GDI+ bitmap cleared with GDI+ (Wine's GDI+ clear alone is
+// a large part of this).
+double MeasureBitmap(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) {
+  Gdiplus::Bitmap bitmap(w, h, PixelFormat32bppPARGB);
+  LARGE_INTEGER t0, t1;
   QueryPerformanceCounter(&t0);
   for (int i = 0; i < frames; ++i) {
     Gdiplus::Graphics g(&bitmap);
@@ -50,7 +58,44 @@ double Measure(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) 
     if (clip) DeleteObject(clip);
   }
   QueryPerformanceCounter(&t1);
-  return (t1.QuadPart - t0.QuadPart) * 1000.0 / freq.QuadPart / frames;
+  return Ms(t0, t1) / frames;
+}
+
+// As the window host repaints: a bottom-up 32-bit DIB in a memory DC, the
+// dirty rows zeroed, the region selected, a graphics object on the DC.
+double MeasureHost(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
+  for (int i = 0; i < frames; ++i) {
+    RECT r = dirty ? *dirty : RECT{0, 0, w, h};
+    for (LONG y = r.top; y < r.bottom; ++y)
+      memset(static_cast<char*>(bits) + (static_cast<size_t>(h - 1 - y) * w + r.left) * 4, 0, (r.right - r.left) * 4);
+    HRGN clip = CreateRectRgnIndirect(&r);
+    SelectClipRgn(mem, clip);
+    {
+      Gdiplus::Graphics g(mem);
+      CSWGdiplusSurface surface(&g);
+      view.Paint(surface, clip, false);
+    }
+    DeleteObject(clip);
+  }
+  QueryPerformanceCounter(&t1);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  return Ms(t0, t1) / frames;
 }
 
 }  // namespace
@@ -69,13 +114,20 @@ int main() {
     }
     int w = ScaleByDpi(600), h = ScaleByDpi(400);
     RECT bar = {ScaleByDpi(50), ScaleByDpi(300), ScaleByDpi(50) + ScaleByDpi(500), ScaleByDpi(300) + ScaleByDpi(10)};
-    // The first paint prepares every cell; later ones copy them.
-    CSWComposeCache::Instance().Clear();
-    double first = Measure(view, w, h, nullptr, 1);
-    std::printf("%d%%: full %dx%d %.2f ms/frame, progress bar %ldx%ld %.2f ms/frame (first paint %.2f ms, %u cells, %u KB)\n",
-                percent, w, h, Measure(view, w, h, nullptr), bar.right - bar.left, bar.bottom - bar.top,
-                Measure(view, w, h, &bar), first, static_cast<unsigned>(CSWComposeCache::Instance().Count()),
-                static_cast<unsigned>(CSWComposeCache::Instance().Bytes() / 1024));
+    CSWComposeCache& cache = CSWComposeCache::Instance();
+    for (bool cached : {false, true}) {
+      cache.SetEnabled(cached);
+      cache.Clear();
+      // The first paint prepares every cell; later ones copy them.
+      double first = MeasureHost(view, w, h, nullptr, 1);
+      double hostFull = MeasureHost(view, w, h, nullptr), hostBar = MeasureHost(view, w, h, &bar);
+      double bmpFull = MeasureBitmap(view, w, h, nullptr), bmpBar = MeasureBitmap(view, w, h, &bar);
+      std::printf("%d%% %s: host DIB full %dx%d %.2f ms, bar %ldx%ld %.2f ms, first paint %.2f ms | "
+                  "GDI+ bitmap full %.2f ms, bar %.2f ms | %u cells %u KB\n",
+                  percent, cached ? "cached" : "direct", w, h, hostFull, bar.right - bar.left, bar.bottom - bar.top,
+                  hostBar, first, bmpFull, bmpBar, static_cast<unsigned>(cache.Count()),
+                  static_cast<unsigned>(cache.Bytes() / 1024));
+    }
   }
   Gdiplus::GdiplusShutdown(token);
   return 0;

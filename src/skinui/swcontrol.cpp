@@ -141,6 +141,21 @@ Gdiplus::Rect CSWControl::DrawRect() const {
 
 void CSWControl::Paint(ISWSurface& surface, HRGN clip, bool debug) {
   if (!visible) return;
+  Gdiplus::Graphics* g = Parent ? nullptr : surface.Graphics();
+  if (g && clip) {
+    // The tree's root makes the repaint region the graphics' own clip, so
+    // that drawing skips what lies outside it (a clip the DC holds is not
+    // seen by the drawing code).
+    Gdiplus::GraphicsState saved = g->Save();
+    g->SetClip(clip, Gdiplus::CombineModeIntersect);
+    PaintClipped(surface, clip, debug);
+    g->Restore(saved);
+    return;
+  }
+  PaintClipped(surface, clip, debug);
+}
+
+void CSWControl::PaintClipped(ISWSurface& surface, HRGN clip, bool debug) {
   if (debug) {
     Gdiplus::Rect r = DrawRect();
     surface.DrawFrame(Gdiplus::Rect(r.X, r.Y, r.Width - 1, r.Height - 1), 0xFFFF0000);

@@ -114,6 +114,7 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
 
   // Draws the control (and its badge) when visible and inside the clip.
   void Paint(ISWSurface& surface, HRGN clip, bool debug);
+  void PaintClipped(ISWSurface& surface, HRGN clip, bool debug);
 
   int32_t GetId() const { return id; }
   int32_t GetState() const { return State; }
