@@ -31,9 +31,9 @@ echo "-- /G deploys the files and runs nothing of setup.xml"
 rc=$(run_line "$SETUP /S /G /D=C:\\Apps\\G")
 check "exit code 0" same "$rc" 0
 check "files deployed" deployed "$C/Apps/G"
-check "no registry values" eval '! reg_exists "$UNINST_KEY"'
+check "no registry values" eval '! reg_exists "$UNINST_KEY" && ! reg_exists "HKCR\\tarrow"'
 check "helper not run" eval '! reg_exists "$TASK_KEY"'
-check "no desktop link" absent "$DESKTOP_LNK"
+check "no links" eval 'absent "$DESKTOP_LNK" && absent "$MENU"'
 
 echo "-- /S /D=C:\\Apps\\Tarrow installs everything"
 log=$(log_size)

@@ -22,6 +22,9 @@ ALLOWED=(
   # always has one); creating Tarrow below it creates it, and only Tarrow is
   # ours to remove.
   '^\+ R \[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\]$'
+  # Wine's console host stores its default settings when the first console
+  # opens (the batch runs in one), with a display only.
+  '^\+ U \[Console\]( |$)'
   # Wine's list of network adapters, rebuilt as the server starts.
   '^[-+] R \[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards(\\\\|\])'
 )
