@@ -95,16 +95,17 @@ start_wine() {
   trap 'wineserver -k 2>/dev/null || true; [ -z "${TARROW_WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"' EXIT
 }
 
+# Wine's desktop process comes up with the prefix, so the display must exist
+# before the prefix does: the whole test stage runs inside one Xvfb.
 run_tests() {
-  start_wine
   log "tests"
-  (cd "$BUILD/win64" && xvfb-run -a -s '-screen 0 1280x1024x24' \
-    ctest --output-on-failure --timeout 900 "${CTEST_ARGS[@]}")
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _ctest "${CTEST_ARGS[@]}"
 }
 
 case "$MODE" in
   build) build_all ;;
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
+  _ctest) shift; start_wine; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
   demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh" ;;
   *) echo "usage: $0 [build|test|demo]" >&2; exit 2 ;;
 esac
