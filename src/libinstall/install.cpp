@@ -1,6 +1,7 @@
 #include "libinstall/install.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <boost/property_tree/ptree.hpp>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace {
 
 const wchar_t kStagingFolder[] = L"{VersionNameFolder}";
+const wchar_t kPayloadFolder[] = L"files";
 // How long a cancelled worker gets to notice before it is stopped by force.
 const DWORD kCancelGrace = 30000;
 
@@ -42,6 +44,32 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
     }
   } while (FindNextFileW(find.get(), &fd));
   return false;
+}
+
+// Moves what the staging folder holds besides the payload folder (the root
+// items) into the install root, replacing what is there; a file in use is
+// moved aside first, as when a folder is emptied.
+bool DeployRootItems(const std::wstring& from, const std::wstring& to) {
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((from + L"*").c_str(), &fd));
+  if (!find) return true;
+  bool ok = true;
+  do {
+    if (IsDots(fd.cFileName) || !wcscmp(fd.cFileName, kPayloadFolder)) continue;
+    const std::wstring source = from + fd.cFileName, target = to + fd.cFileName;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CreateDirectoryW(target.c_str(), nullptr);
+      ok = DeployRootItems(source + L"\\", target + L"\\") && ok;
+      continue;
+    }
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) UtilFunc::DeleteFileW(target);
+    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "MoveFile失败,last error:" << err << " " << UtilFunc::LogText(target);
+      ok = false;
+    }
+  } while (FindNextFileW(find.get(), &fd));
+  return ok;
 }
 
 }  // namespace
@@ -125,22 +153,32 @@ bool CInstall::Install() {
     TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(root_);
     return false;
   }
-  CreateDirectoryW(root_.c_str(), nullptr);
+  const bool rootExisted = FolderExists(root_);
+  SHCreateDirectoryExW(nullptr, root_.c_str(), nullptr);
 
-  // Unpack first: nothing of the working installation is touched until the
-  // new version folder is complete.
+  // The package is unpacked whole into the staging folder first: the version
+  // folder's items into its "files" folder, and the root items (named "../x")
+  // into the staging folder itself. Nothing of the working installation is
+  // touched until all of it is there and the version folder is complete.
   const std::wstring staging = root_ + kStagingFolder + L"\\";
-  TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
-  if (extract_.ExtractTo(staging) != S_OK) {
-    TLOG_ERROR << "释放文件失败";
+  const std::wstring payload = staging + kPayloadFolder + L"\\";
+  if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
+  auto fail = [&] {
+    if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
+    if (!rootExisted) RemoveDirectoryW(root_.c_str());  // only when still empty
     return false;
+  };
+  TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
+  if (extract_.ExtractTo(payload) != S_OK) {
+    TLOG_ERROR << "释放文件失败";
+    return fail();
   }
-  if (Cancelled()) return false;
+  if (Cancelled()) return fail();
 
-  const std::wstring version = ReadStaticConfigVersion(staging);
+  const std::wstring version = ReadStaticConfigVersion(payload);
   if (!UtilFunc::IsSafeFolderName(version)) {
     TLOG_ERROR << "获取版本失败";
-    return false;
+    return fail();
   }
   const std::wstring versionFolder = root_ + version + L"\\";
   std::wstring instDir = root_;
@@ -153,16 +191,21 @@ bool CInstall::Install() {
     TLOG_INFO << "覆盖安装,删除老文件";
     UtilFunc::DeleteFolder(versionFolder, 0);
   }
-  TLOG_INFO << "移动目录:" << UtilFunc::LogText(staging) << "到" << UtilFunc::LogText(versionFolder);
+  TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
   std::wstring undeployed;
-  if (!UtilFunc::MoveFolder(staging, versionFolder, overwrite ? 1 : 0) ||
-      (!overwrite && FolderExists(staging) &&
-       FindUndeployed(staging, versionFolder, &undeployed))) {
+  if (!UtilFunc::MoveFolder(payload, versionFolder, overwrite ? 1 : 0) ||
+      (!overwrite && FolderExists(payload) &&
+       FindUndeployed(payload, versionFolder, &undeployed))) {
     if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
     TLOG_ERROR << "拷贝到版本目录失败";
-    return false;
+    return fail();
   }
-  if (Cancelled()) return false;
+  if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
+  if (!DeployRootItems(staging, root_)) {
+    TLOG_ERROR << "拷贝到安装目录失败";
+    return fail();
+  }
+  if (Cancelled()) return fail();
 
   RemoveOldVersions(version);
 

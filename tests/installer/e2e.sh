@@ -81,6 +81,7 @@ rc=$(run_line '"C:\e2e\installer.exe" /S /D=C:\Apps\NoPkg')
 check "exit code 1" same "$rc" 1
 check "ERROR line in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] 安装程序中没有有效的安装包"'
 check "no version folder" absent "$C/Apps/NoPkg/$VER"
+check "no empty install root left behind" absent "$C/Apps/NoPkg"
 
 echo "-- a damaged package over an existing install"
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
@@ -107,7 +108,7 @@ check "exit code 1" same "$rc" 1
 check "ERROR line in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] "'
 check "version folder intact" same "$(tree_sums "$C/Apps/Tarrow/$VER")" "$before_version"
 check "registry intact" same "$("$WINE64" reg query "$UNINST_KEY" /reg:32 2>&1)" "$reg_before"
-known_fault "root files (Corvo.exe, Corvo.ini, Uninstall.exe) intact" same "$(root_sums)" "$before_root"
-known_fault "no staging folder left behind" absent "$C/Apps/Tarrow/{VersionNameFolder}"
+check "root files (Corvo.exe, Corvo.ini, Uninstall.exe) intact" same "$(root_sums)" "$before_root"
+check "no staging folder left behind" absent "$C/Apps/Tarrow/{VersionNameFolder}"
 
 summary

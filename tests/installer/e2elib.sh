@@ -4,7 +4,6 @@
 WINE64=/usr/lib/wine/wine64
 PASSED=0
 FAILED=0
-KNOWN=0
 
 # A fresh prefix, so nothing another test left behind counts, and nothing we
 # leave reaches the others.
@@ -25,17 +24,8 @@ check() { # description command...
   local what=$1; shift
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
-# A reported fault not yet mended: shown on every run, not counted as failed.
-# Once it holds, the check says so, to be made a plain check.
-known_fault() { # description command...
-  local what=$1; shift
-  if "$@"; then fail "$what (listed as a known fault but it holds now: make it a plain check)"
-  else KNOWN=$((KNOWN + 1)); printf 'KNOWN %s\n' "$what"; fi
-}
 summary() {
-  printf '%d passed, %d failed' "$PASSED" "$FAILED"
-  [ "$KNOWN" -gt 0 ] && printf ' (%d known faults)' "$KNOWN"
-  printf '\n'
+  printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
   [ "$FAILED" -eq 0 ]
 }
 
