@@ -68,44 +68,41 @@ std::string HresultText(HRESULT hr) {
   return buf;
 }
 
+// Plain sequential WriteFile of the chunks, not a writable mapping: the same
+// bytes on disk, but no page faults and no mapping setup per file; under Wine
+// it writes the benchmark payload in about half the time.
 HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
   if (file.size > kMaxItemSize) {
     TLOG_ERROR << "文件超过4GB,无法写入:" << LogText(path);
     return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
   }
+  uint64_t buffered = 0;
+  for (const auto& chunk : file.chunks) buffered += chunk.size();
+  if (buffered != file.size) {
+    TLOG_ERROR << "缓存数据与文件大小不符:" << LogText(path);
+    return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+  }
   DWORD err = 0;
   {
-    CHandle out(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
       err = GetLastError();
       TLOG_ERROR << "创建文件失败:" << LogText(path) << ",last error:" << err;
       return LastErrorResult(err);
     }
-    if (file.size == 0) return S_OK;  // an empty file needs no mapping
-    const DWORD size = static_cast<DWORD>(file.size);
-    CHandle mapping(CreateFileMappingW(out.get(), nullptr, PAGE_READWRITE, 0, size, nullptr));
-    if (!mapping) {
-      err = GetLastError();
-      TLOG_ERROR << "创建文件映射失败:" << LogText(path) << ",last error:" << err;
-    } else {
-      CMapView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
-      if (!view) {
+    for (const auto& chunk : file.chunks) {
+      DWORD written = 0;
+      // Chunks come from single stream writes, so each fits a DWORD.
+      if (!WriteFile(out.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) ||
+          written != chunk.size()) {
         err = GetLastError();
-        TLOG_ERROR << "映射文件失败:" << LogText(path) << ",last error:" << err;
-      } else {
-        uint8_t* dest = static_cast<uint8_t*>(const_cast<void*>(view.get()));
-        uint64_t done = 0;
-        for (const auto& chunk : file.chunks) {
-          if (done + chunk.size() > file.size) break;
-          std::memcpy(dest + done, chunk.data(), chunk.size());
-          done += chunk.size();
-        }
-        if (done == file.size) return S_OK;
-        err = ERROR_INVALID_DATA;
-        TLOG_ERROR << "缓存数据与文件大小不符:" << LogText(path);
+        if (!err) err = ERROR_WRITE_FAULT;  // a short write without an error code
+        TLOG_ERROR << "写入文件失败:" << LogText(path) << ",last error:" << err;
+        break;
       }
     }
+    if (!err) return S_OK;
   }
   DeleteFileW(path.c_str());  // a half-written file must not pass for a good one
   return LastErrorResult(err);
@@ -128,13 +125,27 @@ HRESULT C7zDecompressImpl::SetProgressCallBack(I7zDecompressProgressCallBack* ca
   return S_OK;
 }
 
-void C7zDecompressImpl::Cancel() { cancel_ = true; }
+void C7zDecompressImpl::Cancel() {
+  cancel_ = true;
+  std::lock_guard<std::mutex> lock(queueLock_);
+  queueChanged_.notify_all();  // a waiting writer must see it
+}
+
+void C7zDecompressImpl::ExpectMemory(bool expected) {
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    memoryExpected_ = expected;
+  }
+  queueChanged_.notify_all();
+}
 
 void C7zDecompressImpl::SetMemoryLimit(uint64_t bytes) { budget_.limit = bytes; }
 
 void C7zDecompressImpl::FreeMemoryFiles() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  // A file the writer holds is not in the list: it gives back its own bytes.
+  for (const auto& file : memoryFiles_) budget_.used -= file->size;
   memoryFiles_.clear();
-  budget_.used = 0;
   current_ = nullptr;
 }
 
@@ -174,17 +185,32 @@ HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size,
 }
 
 HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
-  memoryMode_ = 1;
   FreeMemoryFiles();
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    memoryMode_ = 1;
+    memoryExpected_ = false;
+    memoryRunning_ = true;
+    namesReady_ = false;
+    itemNames_.clear();
+  }
+  queueChanged_.notify_all();
+  HRESULT hr;
   try {
     CMyComPtr<IInStream> stream(new CInMemStream(data, size, &cancel_));
-    memoryResult_ = OpenAndExtract(stream);
+    hr = OpenAndExtract(stream);
   } catch (const std::bad_alloc&) {
-    memoryResult_ = E_OUTOFMEMORY;
+    hr = E_OUTOFMEMORY;
   }
   // Out of memory, half a payload is worth nothing: give it all back.
-  if (memoryResult_ == E_OUTOFMEMORY) FreeMemoryFiles();
-  return memoryResult_;
+  if (hr == E_OUTOFMEMORY) FreeMemoryFiles();
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    memoryResult_ = hr;
+    memoryRunning_ = false;
+  }
+  queueChanged_.notify_all();
+  return hr;
 }
 
 HRESULT C7zDecompressImpl::ItemName(UInt32 index, std::wstring* name) {
@@ -202,6 +228,8 @@ HRESULT C7zDecompressImpl::ItemName(UInt32 index, std::wstring* name) {
 // Every name and size is checked before the first byte is decoded, so a bad
 // package leaves nothing behind.
 HRESULT C7zDecompressImpl::CheckItems() {
+  std::vector<std::wstring> names;
+  names.reserve(itemCount_);
   for (UInt32 i = 0; i < itemCount_; ++i) {
     std::wstring name, path;
     HRESULT hr = ItemName(i, &name);
@@ -219,6 +247,16 @@ HRESULT C7zDecompressImpl::CheckItems() {
       TLOG_ERROR << "安装包内文件超过4GB:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     }
+    names.push_back(name);
+  }
+  if (memoryMode_) {
+    // A writer waits for these to settle every target before the first write.
+    {
+      std::lock_guard<std::mutex> lock(queueLock_);
+      itemNames_.swap(names);
+      namesReady_ = true;
+    }
+    queueChanged_.notify_all();
   }
   return S_OK;
 }
@@ -288,13 +326,16 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
   if (memoryMode_) {
     if (extract) {
       try {
-        memoryFiles_.push_back(std::make_unique<MemoryFile>());
+        auto file = std::make_unique<MemoryFile>();
+        file->name = currentName_;
+        file->isDir = isDir;
+        current_ = file.get();
+        std::lock_guard<std::mutex> lock(queueLock_);
+        memoryFiles_.push_back(std::move(file));
       } catch (const std::bad_alloc&) {
+        current_ = nullptr;
         return E_OUTOFMEMORY;
       }
-      current_ = memoryFiles_.back().get();
-      current_->name = currentName_;
-      current_->isDir = isDir;
       if (!isDir) {
         CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &budget_, &cancel_));
         *stream = out.Detach();
@@ -337,48 +378,100 @@ HRESULT C7zDecompressImpl::SetOperationResult(Int32 opResult) {
     RecordFailure(ItemResultCode(opResult));
     // The reader has already closed the stream; a damaged file must not stay.
     if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
-  } else if (current_) {
-    current_->complete = true;
+  }
+  if (current_) {
+    // From here on the item belongs to the writer, which may free it at once.
+    {
+      std::lock_guard<std::mutex> lock(queueLock_);
+      current_->complete = opResult == NArchive::NExtract::NOperationResult::kOK;
+      current_->finished = true;
+    }
+    queueChanged_.notify_all();
   }
   ForgetCurrent();
   return S_OK;
 }
 
-HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
-  if (memoryMode_ != 1) return E_FAIL;
-  HRESULT result = SetOutputFolder(folder);
-  if (FAILED(result)) return result;
-  // Every target is settled before the first file is written.
-  std::vector<std::wstring> paths;
-  paths.reserve(memoryFiles_.size());
-  for (const auto& file : memoryFiles_) {
+HRESULT C7zDecompressImpl::CheckTargets(uint32_t* total) {
+  std::vector<std::wstring> names;
+  {
+    std::unique_lock<std::mutex> lock(queueLock_);
+    queueChanged_.wait(lock, [this] { return namesReady_ || !memoryRunning_ || cancel_; });
+    if (cancel_) return E_ABORT;
+    names = itemNames_;
+  }
+  *total = static_cast<uint32_t>(names.size());
+  for (const auto& name : names) {
     std::wstring path;
-    if (!UtilFunc::ResolveArchiveItemPath(outFolder_, file->name, &path)) {
-      TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(file->name);
+    if (!UtilFunc::ResolveArchiveItemPath(outFolder_, name, &path)) {
+      TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
-    paths.push_back(path);
   }
-  result = memoryResult_;
+  return S_OK;
+}
+
+std::unique_ptr<MemoryFile> C7zDecompressImpl::NextFinishedFile(HRESULT* stop) {
+  std::unique_lock<std::mutex> lock(queueLock_);
+  queueChanged_.wait(lock, [this] {
+    return cancel_ || !memoryRunning_ || (!memoryFiles_.empty() && memoryFiles_.front()->finished);
+  });
+  if (cancel_) {
+    *stop = E_ABORT;
+    return nullptr;
+  }
+  // Once the decoding has ended, an unfinished item is taken too (and skipped).
+  if (memoryFiles_.empty()) return nullptr;
+  std::unique_ptr<MemoryFile> file = std::move(memoryFiles_.front());
+  memoryFiles_.pop_front();
+  return file;
+}
+
+HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
+  {
+    std::unique_lock<std::mutex> lock(queueLock_);
+    queueChanged_.wait(lock, [this] { return !memoryExpected_ || cancel_; });
+    if (memoryExpected_) return E_ABORT;
+    if (memoryMode_ != 1) return E_FAIL;
+  }
+  // Every target is settled before the first file is written.
+  uint32_t total = 0;
+  HRESULT result = SetOutputFolder(folder);
+  if (SUCCEEDED(result)) result = CheckTargets(&total);
+  if (FAILED(result)) {
+    bool running;
+    {
+      std::lock_guard<std::mutex> lock(queueLock_);
+      running = memoryRunning_;
+    }
+    // Nobody would take what the decoding still buffers.
+    if (running) Cancel();
+    return result;
+  }
+  HRESULT stop = S_OK;
   uint32_t i = 0;
-  for (auto it = memoryFiles_.begin(); it != memoryFiles_.end(); ++i) {
-    const MemoryFile& file = **it;
+  while (std::unique_ptr<MemoryFile> file = NextFinishedFile(&stop)) {
     HRESULT hr = S_OK;
-    if (!file.complete) {
+    std::wstring path;
+    if (!file->complete) {
       // Logged when it was buffered; what arrived of it is not written.
-    } else if (!UtilFunc::CreateFolderTree(file.isDir ? paths[i] : ParentFolder(paths[i]))) {
+    } else if (!UtilFunc::ResolveArchiveItemPath(outFolder_, file->name, &path)) {
+      hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);  // checked above; kept for safety
+    } else if (!UtilFunc::CreateFolderTree(file->isDir ? path : ParentFolder(path))) {
       const DWORD err = GetLastError();
-      TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(paths[i]) << ",last error:" << err;
+      TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = LastErrorResult(err);
-    } else if (!file.isDir) {
-      hr = UtilFunc::WriteMemoryFile(paths[i], file);
+    } else if (!file->isDir) {
+      hr = UtilFunc::WriteMemoryFile(path, *file);
     }
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-    const std::wstring name = file.name;
+    const std::wstring name = file->name;
     // Written files are freed at once: the payload is not held twice over.
-    budget_.used -= file.size;
-    it = memoryFiles_.erase(it);
-    if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, itemCount_, i, name);
+    budget_.used -= file->size;
+    file.reset();
+    if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }
-  return result;
+  if (FAILED(stop)) return stop;
+  std::lock_guard<std::mutex> lock(queueLock_);  // the decoding has ended
+  return FAILED(memoryResult_) ? memoryResult_ : result;
 }

@@ -2,10 +2,13 @@
 // C7zDecompressImpl: I7zDecompress over 7-Zip's 7z archive handler, with the
 // LZMA and BCJ2 decoders as the only registered methods.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "libinstall/7zstreams.h"
 #include "libinstall/i7zdecompress.h"
@@ -24,6 +27,7 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   HRESULT WriteMemoryFiles(const std::wstring& folder) override;
   void Cancel() override;
   void SetMemoryLimit(uint64_t bytes) override;
+  void ExpectMemory(bool expected) override;
 
   HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) override;
   HRESULT SetOperationResult(Int32 opResult) override;
@@ -39,13 +43,25 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   void RecordFailure(HRESULT hr);
   void ForgetCurrent();
   void FreeMemoryFiles();
+  HRESULT CheckTargets(uint32_t* total);
+  std::unique_ptr<MemoryFile> NextFinishedFile(HRESULT* stop);
 
   I7zDecompressProgressCallBack* progress_ = nullptr;
   int memoryMode_ = 0;
   std::wstring outFolder_;
   CMyComPtr<IInArchive> archive_;
-  std::list<std::unique_ptr<MemoryFile>> memoryFiles_;
   uint32_t itemCount_ = 0;
+
+  // Shared by the decoding thread and a writer on another thread: the
+  // buffered items (the writer takes them from the front once finished), the
+  // names of all items, and where the decoding stands.
+  std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::list<std::unique_ptr<MemoryFile>> memoryFiles_;
+  std::vector<std::wstring> itemNames_;  // set once every name passed the check
+  bool namesReady_ = false;
+  bool memoryExpected_ = false;  // a DecompressToMemory is on its way
+  bool memoryRunning_ = false;   // a DecompressToMemory is decoding
 
   HRESULT runResult_ = S_OK;     // first item failure of the running extraction
   HRESULT memoryResult_ = S_OK;  // outcome of the last DecompressToMemory
@@ -57,8 +73,8 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
 };
 
 namespace UtilFunc {
-// Writes one buffered item through a writable mapping of the new file. Items
-// of 4 GiB or more fail (the mapping size is 32 bits); a failed file is removed.
+// Writes one buffered item into a new file. Items of 4 GiB or more fail; a
+// failed file is removed.
 HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file);
 // An HRESULT as the log shows it: "0x80004005".
 std::string HresultText(HRESULT hr);

@@ -19,12 +19,14 @@ struct MemoryFile {
   std::list<std::vector<uint8_t>> chunks;
   bool isDir = false;
   bool complete = false;  // the reader reported the item whole
+  bool finished = false;  // the reader's verdict arrived (whole or not)
 };
 
 // Bytes buffered so far against the cap set by SetMemoryLimit.
+// The decoding thread adds, the writing thread takes away.
 struct CMemoryBudget {
   uint64_t limit = UINT64_MAX;
-  uint64_t used = 0;
+  std::atomic<uint64_t> used{0};
 };
 
 // A read-only stream over a block of memory (the mapped installer image).

@@ -43,7 +43,16 @@ class I7zDecompress {
   virtual HRESULT DecompressBuffer(const void* data, uint64_t size,
                                    const std::wstring& folder) = 0;
   virtual HRESULT DecompressToMemory(const void* data, uint64_t size) = 0;
+  // Writes the buffered items into `folder` and frees each once written. It
+  // may run on another thread while DecompressToMemory is still decoding: it
+  // then writes every item as soon as the reader has finished it and returns
+  // when the decoding has ended (E_ABORT at once on Cancel). E_FAIL when no
+  // DecompressToMemory ran or is expected.
   virtual HRESULT WriteMemoryFiles(const std::wstring& folder) = 0;
+  // Announces (true) that DecompressToMemory is about to be called on another
+  // thread, so that a WriteMemoryFiles arriving first waits for it; false
+  // withdraws the announcement when that call will not come.
+  virtual void ExpectMemory(bool expected) = 0;
   // Makes a running decompression stop soon with E_ABORT; any thread may call it.
   virtual void Cancel() = 0;
   // Caps the bytes DecompressToMemory may buffer; beyond it the buffering

@@ -66,8 +66,14 @@ void CPackageExtract::StartPreload(IPackageExtractProgressCallBack* target) {
   CreateDecompressor();
   target_ = target;
   UtilFunc::CCriticalSectionGuard guard(lock_);
+  // Set before the thread exists, so that a write-out never misses the preload.
+  decompress_->ExpectMemory(true);
   thread_.reset(CreateThread(nullptr, 0, &CPackageExtract::PreloadThreadProc, this, 0, nullptr));
-  if (!thread_) TLOG_ERROR << "创建预解压线程失败,last error:" << GetLastError();
+  if (!thread_) {
+    const DWORD err = GetLastError();
+    decompress_->ExpectMemory(false);
+    TLOG_ERROR << "创建预解压线程失败,last error:" << err;
+  }
 }
 
 DWORD WINAPI CPackageExtract::PreloadThreadProc(LPVOID self) {
@@ -75,6 +81,13 @@ DWORD WINAPI CPackageExtract::PreloadThreadProc(LPVOID self) {
 }
 
 DWORD CPackageExtract::PreloadThread() {
+  const DWORD code = DecodeToMemory();
+  // Whatever stopped it, a waiting write-out must not wait for it any longer.
+  decompress_->ExpectMemory(false);
+  return code;
+}
+
+DWORD CPackageExtract::DecodeToMemory() {
   HRESULT hr;
   try {
     if (!MapPackage()) {
@@ -136,6 +149,10 @@ bool CPackageExtract::MapPackage() {
 HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
   UtilFunc::CCriticalSectionGuard guard(lock_);
   if (thread_) {
+    // Each item is written as soon as the preload has it whole, while the
+    // preload goes on decoding the rest; this returns once the preload ended
+    // (or at once after a cancel or a failure found before writing).
+    const HRESULT written = decompress_->WriteMemoryFiles(folder);
     if (WaitForSingleObject(thread_.get(), INFINITE) != WAIT_OBJECT_0) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "等待预解压线程失败,last error:" << err;
@@ -143,7 +160,7 @@ HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
     }
     if (cancelled_) return E_ABORT;
     if (!mapped_) return preloadResult_;
-    if (preloadResult_ != E_OUTOFMEMORY) return decompress_->WriteMemoryFiles(folder);
+    if (preloadResult_ != E_OUTOFMEMORY) return written;
     TLOG_INFO << "改为从安装程序直接解压";
   }
   if (cancelled_) return E_ABORT;

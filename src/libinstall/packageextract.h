@@ -38,7 +38,8 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   // Starts unpacking into memory on a thread of its own. Call once.
   void StartPreload(IPackageExtractProgressCallBack* target);
   // Writes the package into `folder` (items named "..\x" into its parent):
-  // the buffered files when a preload ran, else straight from the image.
+  // the buffered files when a preload runs (each as soon as it is decoded,
+  // overlapping the rest of the preload), else straight from the image.
   // S_OK only when every item was written whole.
   HRESULT ExtractTo(const std::wstring& folder);
   // Makes a running preload stop soon; ExtractTo then answers E_ABORT.
@@ -48,6 +49,7 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   bool MapPackage();
   static DWORD WINAPI PreloadThreadProc(LPVOID self);
   DWORD PreloadThread();
+  DWORD DecodeToMemory();
   void CreateDecompressor();
 
   IPackageExtractProgressCallBack* target_ = nullptr;

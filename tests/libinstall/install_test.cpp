@@ -90,11 +90,24 @@ TEST_F(InstallEngine, FreshInstallDeploysVersionFolderRootItemsAndSetup) {
   EXPECT_EQ(ReadRegValue(L"Root"), instDir);
   EXPECT_EQ(ReadRegValue(L"Version"), L"10.01.07C");
 
-  // Stage order: unpacking (preload), writing, configuring, done.
+  // Stage order: unpacking (preload) and writing overlap, each item written
+  // after it was unpacked; then configuring, done.
   std::vector<int> order;
-  for (int s : recorder_.stages)
-    if (order.empty() || order.back() != s) order.push_back(s);
-  EXPECT_EQ(order, (std::vector<int>{StageUnpacking, StageWriting, StageConfiguring, StageDone}));
+  int unpacked = 0, written = 0;
+  for (int s : recorder_.stages) {
+    if (s == StageUnpacking) {
+      ++unpacked;
+      EXPECT_TRUE(order.empty());
+    } else if (s == StageWriting) {
+      EXPECT_LT(written++, unpacked);
+      EXPECT_TRUE(order.empty());
+    } else {
+      order.push_back(s);
+    }
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(unpacked, written);
+  EXPECT_EQ(order, (std::vector<int>{StageConfiguring, StageDone}));
   EXPECT_GT(recorder_.packageSize, 0u);
 }
 

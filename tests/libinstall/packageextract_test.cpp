@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "libinstall/packageextract.h"
@@ -24,13 +25,51 @@ struct Progress {
   int type;
   uint32_t total;
   uint32_t index;
+  DWORD thread;
 };
 
+// Reports come from the preload thread and the writing thread at once.
 class CRecorder : public IPackageExtractProgressCallBack {
  public:
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override {
-    calls.push_back({type, total, index});
+    std::lock_guard<std::mutex> guard(lock);
+    calls.push_back({type, total, index, GetCurrentThreadId()});
   }
+  size_t Count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return calls.size();
+  }
+  std::vector<Progress> OfType(int type) const {
+    std::vector<Progress> out;
+    for (const auto& c : calls)
+      if (c.type == type) out.push_back(c);
+    return out;
+  }
+  // Each phase reports items 0..n-1 in order, all of it on one thread, and
+  // an item is written only after it was buffered.
+  void ExpectEachItemOncePerPhase(uint32_t n) const {
+    ASSERT_EQ(2 * n, calls.size());
+    const std::vector<Progress> buffered = OfType(ExtractTypeBuffered);
+    const std::vector<Progress> written = OfType(ExtractTypeWritten);
+    ASSERT_EQ(n, buffered.size());
+    ASSERT_EQ(n, written.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(i, buffered[i].index);
+      EXPECT_EQ(n, buffered[i].total);
+      EXPECT_EQ(buffered[0].thread, buffered[i].thread);
+      EXPECT_EQ(i, written[i].index);
+      EXPECT_EQ(n, written[i].total);
+      EXPECT_EQ(written[0].thread, written[i].thread);
+    }
+    EXPECT_NE(buffered[0].thread, written[0].thread);
+    for (uint32_t i = 0; i < n; ++i) EXPECT_LT(Position(ExtractTypeBuffered, i), Position(ExtractTypeWritten, i)) << i;
+  }
+  size_t Position(int type, uint32_t index) const {
+    for (size_t p = 0; p < calls.size(); ++p)
+      if (calls[p].type == type && calls[p].index == index) return p;
+    return calls.size();
+  }
+  std::mutex lock;
   void OnPackageSize(uint32_t total) override {
     ++sizeReports;
     size = total;
@@ -139,14 +178,85 @@ TEST(PackageExtract, ProgressCoversEachItemOncePerPhase) {
   ASSERT_EQ(S_OK, Extract(Fixture(L"good.exe"), true, &rec).hr);
   EXPECT_EQ(1, rec.sizeReports);
   EXPECT_EQ(unpacked, rec.size);
-  ASSERT_EQ(2 * n, rec.calls.size());
-  for (uint32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(ExtractTypeBuffered, rec.calls[i].type);
-    EXPECT_EQ(i, rec.calls[i].index);
-    EXPECT_EQ(n, rec.calls[i].total);
-    EXPECT_EQ(ExtractTypeWritten, rec.calls[n + i].type);
-    EXPECT_EQ(i, rec.calls[n + i].index);
-    EXPECT_EQ(n, rec.calls[n + i].total);
+  rec.ExpectEachItemOncePerPhase(n);
+}
+
+// Holds the preload at the report of item `holdAt` until the writer has
+// reported item `holdAt - 2` written: only a write-out that overlaps the
+// preload gets there. With `cancelAtWritten` set, the writer's report of that
+// item waits for the preload to be held there, cancels and lets it go.
+class CGate : public CRecorder {
+ public:
+  CGate()
+      : held(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        released(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~CGate() override {
+    CloseHandle(held);
+    CloseHandle(released);
+  }
+  void OnExtractProgress(int type, uint32_t total, uint32_t index) override {
+    CRecorder::OnExtractProgress(type, total, index);
+    if (type == ExtractTypeBuffered && index == holdAt) {
+      SetEvent(held);
+      overlapped = WaitForSingleObject(released, 20000) == WAIT_OBJECT_0;
+    }
+    if (type == ExtractTypeWritten && index == cancelAtWritten) {
+      overlapped = WaitForSingleObject(held, 20000) == WAIT_OBJECT_0;
+      extract->Cancel();
+      SetEvent(released);
+    } else if (type == ExtractTypeWritten && index + 2 == holdAt) {
+      SetEvent(released);
+    }
+  }
+  HANDLE held;
+  HANDLE released;
+  uint32_t holdAt = 4;
+  uint32_t cancelAtWritten = UINT32_MAX;
+  std::atomic<bool> overlapped{false};
+  CPackageExtract* extract = nullptr;
+};
+
+TEST(PackageExtract, WriteOutOverlapsThePreloadWithTheSameResult) {
+  const uint32_t n = static_cast<uint32_t>(FilesOf(ExpectedGoodTree(kStage)).size());
+  ASSERT_GT(n, 6u);
+  CGate gate;
+  testutil::CTempDir dir;
+  HRESULT hr;
+  {
+    CPackageExtract extract;
+    gate.extract = &extract;
+    extract.SetImagePath(Fixture(L"good.exe"));
+    extract.StartPreload(&gate);
+    hr = extract.ExtractTo(dir.path() + L"inst\\stage");
+  }
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_TRUE(gate.overlapped);
+  EXPECT_EQ(InInst(ExpectedGoodTree(kStage)), ReadTree(dir.path()));
+  gate.ExpectEachItemOncePerPhase(n);
+}
+
+TEST(PackageExtract, CancelDuringTheOverlapStopsBothSides) {
+  const Tree good = FilesOf(InInst(ExpectedGoodTree(kStage)));
+  const uint32_t n = static_cast<uint32_t>(good.size());
+  CGate gate;
+  gate.cancelAtWritten = 1;
+  testutil::CTempDir dir;
+  {
+    CPackageExtract extract;
+    gate.extract = &extract;
+    extract.SetImagePath(Fixture(L"good.exe"));
+    extract.StartPreload(&gate);
+    EXPECT_EQ(E_ABORT, extract.ExtractTo(dir.path() + L"inst\\stage"));
+  }
+  EXPECT_TRUE(gate.overlapped);
+  // The writer stopped at its cancel, the preload soon after its hold.
+  EXPECT_EQ(2u, gate.OfType(ExtractTypeWritten).size());
+  EXPECT_LT(gate.OfType(ExtractTypeBuffered).size(), n);
+  const Tree files = FilesOf(ReadTree(dir.path()));
+  EXPECT_EQ(2u, files.size());
+  for (const auto& file : files) {
+    ASSERT_EQ(1u, good.count(file.first)) << testing::PrintToString(file.first);
+    EXPECT_EQ(good.at(file.first), file.second) << testing::PrintToString(file.first);
   }
 }
 
@@ -194,7 +304,7 @@ class CCancelAtFirst : public CRecorder {
  public:
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override {
     CRecorder::OnExtractProgress(type, total, index);
-    if (calls.size() == 1) extract->Cancel();
+    if (Count() == 1) extract->Cancel();
   }
   CPackageExtract* extract = nullptr;
 };
