@@ -113,6 +113,17 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
 C7zDecompressImpl::C7zDecompressImpl() {
   EnsureLibraryTables();
   archive_ = new NArchive::N7z::CHandler;
+  // One decoding thread per block instead of one per BCJ2 input stream: the
+  // hand-offs between those threads cost more than they gain (every wait is
+  // a server call under Wine), and the write-out has the other core.
+  CMyComPtr<ISetProperties> props;
+  archive_.QueryInterface(IID_ISetProperties, &props);
+  if (props) {
+    const wchar_t* names[] = {L"mtf"};
+    NWindows::NCOM::CPropVariant values[1];
+    values[0] = false;
+    props->SetProperties(names, values, 1);
+  }
 }
 
 C7zDecompressImpl::~C7zDecompressImpl() {
