@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -19,20 +20,24 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Notes when the write-out begins, i.e. when the preload has ended.
+// Notes when the write-out begins and when the last item was buffered; the
+// two overlap, so they come from different threads.
 class CWatch : public IPackageExtractProgressCallBack {
  public:
   void OnExtractProgress(int type, uint32_t total, uint32_t) override {
     items = total;
-    if (type == 2 && !writing) {
+    if (type == 1) {
+      lastBuffered = Clock::now();
+    } else if (!writing) {
       writing = true;
       writeStart = Clock::now();
     }
   }
   void OnPackageSize(uint32_t total) override { size = total; }
-  bool writing = false;
+  std::atomic<bool> writing{false};
   Clock::time_point writeStart;
-  uint32_t items = 0;
+  Clock::time_point lastBuffered;
+  std::atomic<uint32_t> items{0};
   uint32_t size = 0;
 };
 
@@ -62,8 +67,8 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("mode=%s hr=0x%08lX total_ms=%.0f", preload ? "preload" : "direct",
               static_cast<unsigned long>(hr), Ms(start, end));
   if (preload && watch.writing)
-    std::printf(" preload_ms=%.0f write_ms=%.0f", Ms(start, watch.writeStart),
-                Ms(watch.writeStart, end));
+    std::printf(" first_write_ms=%.0f last_buffered_ms=%.0f", Ms(start, watch.writeStart),
+                Ms(start, watch.lastBuffered));
   std::printf(" peak_working_set_mb=%.1f\n", pmc.PeakWorkingSetSize / 1048576.0);
   return hr == S_OK ? 0 : 1;
 }
