@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/sleeper.h"
 #include "libinstall/install.h"
 #include "support/testutil.h"
 
@@ -165,6 +166,47 @@ TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
   EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
 }
 
+// Holds a file of the staging folder's subfolder open once everything is
+// written, so that it can be neither moved nor copied into the version folder.
+class CFileHolder : public IInstallCallBack {
+ public:
+  explicit CFileHolder(std::wstring path) : path_(std::move(path)) {}
+  ~CFileHolder() { CloseHandle(held_); }
+  void OnInstallProgress(int stage, int total, int index) override {
+    if (stage == StageWriting && index == total - 1)
+      held_ = CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  void OnPackageSize(uint32_t) override {}
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+
+ private:
+  std::wstring path_;
+};
+
+class CNoSleep : public UtilFunc::ISleeper {
+ public:
+  void Sleep(DWORD) override {}
+};
+
+TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
+  CNoSleep noSleep;
+  UtilFunc::ISleeper* previous = UtilFunc::SetSleeper(&noSleep);
+  ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
+  CFileHolder holder(root_ + L"{VersionNameFolder}\\files\\bin\\tool.dll");
+  std::unique_ptr<CInstall> engine(new CInstall());
+  engine->SetImagePath(Fixture(L"good"));
+  engine->Init(&holder);
+  engine->SetInstallPath(root_);
+  size_t log = testutil::LogSize();
+  EXPECT_EQ(engine->StartInstall(1), 1);
+  UtilFunc::SetSleeper(previous);
+  ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(engine->LastStage(), StageFailed);
+  EXPECT_NE(testutil::LogTail(log).find("拷贝到版本目录失败"), std::string::npos);
+  EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));  // the old version stays
+  EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
+}
+
 TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
   ASSERT_EQ(Install(L"good", true, /*skip=*/1), StageDone);
   EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
@@ -182,6 +224,8 @@ TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
     EXPECT_NE(testutil::LogTail(log).find("获取版本失败"), std::string::npos);
     EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
     EXPECT_FALSE(Exists(tmp_.path() + L"Corvo.exe"));  // nothing above the root
+    EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));         // root items wait for a good version
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
     EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
   }
 }
@@ -189,6 +233,7 @@ TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
 TEST_F(InstallEngine, CorruptPackageLeavesThePreviousVersionIntact) {
   ASSERT_EQ(Install(L"good"), StageDone);
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
+  ASSERT_TRUE(testutil::WriteFile(root_ + L"Corvo.exe", "the working launcher"));
   for (bool preload : {true, false}) {
     size_t log = testutil::LogSize();
     EXPECT_EQ(Install(L"corrupt", preload), StageFailed);
@@ -196,6 +241,8 @@ TEST_F(InstallEngine, CorruptPackageLeavesThePreviousVersionIntact) {
     EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
     EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
     EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
+    EXPECT_EQ(Read(root_ + L"Corvo.exe"), "the working launcher");
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
   }
 }
 
