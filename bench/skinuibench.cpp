@@ -62,8 +62,9 @@ double MeasureBitmap(CSWView& view, int w, int h, const RECT* dirty, int frames 
 }
 
 // As the window host repaints: a bottom-up 32-bit DIB in a memory DC, the
-// dirty rows zeroed, the region selected, a graphics object on the DC.
-double MeasureHost(CSWView& view, int w, int h, const RECT* dirty, int frames = 50) {
+// dirty rows zeroed, the region selected, a graphics object on the DC;
+// `direct` lets the surface blend prepared cells into the DIB's bits.
+double MeasureHost(CSWView& view, int w, int h, const RECT* dirty, bool direct, int frames = 50) {
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = w;
@@ -86,7 +87,7 @@ double MeasureHost(CSWView& view, int w, int h, const RECT* dirty, int frames = 
     SelectClipRgn(mem, clip);
     {
       Gdiplus::Graphics g(mem);
-      CSWGdiplusSurface surface(&g);
+      CSWGdiplusSurface surface(&g, direct ? mem : nullptr);
       view.Paint(surface, clip, false);
     }
     DeleteObject(clip);
@@ -119,13 +120,15 @@ int main() {
       cache.SetEnabled(cached);
       cache.Clear();
       // The first paint prepares every cell; later ones copy them.
-      double first = MeasureHost(view, w, h, nullptr, 1);
-      double hostFull = MeasureHost(view, w, h, nullptr), hostBar = MeasureHost(view, w, h, &bar);
+      double first = MeasureHost(view, w, h, nullptr, true, 1);
+      double gdipFull = MeasureHost(view, w, h, nullptr, false), gdipBar = MeasureHost(view, w, h, &bar, false);
+      double hostFull = MeasureHost(view, w, h, nullptr, true), hostBar = MeasureHost(view, w, h, &bar, true);
       double bmpFull = MeasureBitmap(view, w, h, nullptr), bmpBar = MeasureBitmap(view, w, h, &bar);
       std::printf("%d%% %s: host DIB full %dx%d %.2f ms, bar %ldx%ld %.2f ms, first paint %.2f ms | "
-                  "GDI+ bitmap full %.2f ms, bar %.2f ms | %u cells %u KB\n",
-                  percent, cached ? "cached" : "direct", w, h, hostFull, bar.right - bar.left, bar.bottom - bar.top,
-                  hostBar, first, bmpFull, bmpBar, static_cast<unsigned>(cache.Count()),
+                  "host DIB through GDI+ full %.2f ms, bar %.2f ms | GDI+ bitmap full %.2f ms, bar %.2f ms | "
+                  "%u cells %u KB\n",
+                  percent, cached ? "cached" : "uncached", w, h, hostFull, bar.right - bar.left, bar.bottom - bar.top,
+                  hostBar, first, gdipFull, gdipBar, bmpFull, bmpBar, static_cast<unsigned>(cache.Count()),
                   static_cast<unsigned>(cache.Bytes() / 1024));
     }
   }

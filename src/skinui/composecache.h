@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Everything the prepared pixels depend on. Two draws with equal keys give
 // equal pixels, whichever skin object asks.
@@ -28,6 +29,9 @@ struct SWComposeKey {
 // A prepared cell: its pixels and where they sit relative to the
 // destination's top-left corner (pieces may reach outside it).
 struct SWComposed {
+  // Premultiplied BGRA rows of bounds.Width pixels; the bitmap draws into
+  // them, and a surface that reaches its target's bits blends them itself.
+  std::vector<uint32_t> pixels;
   std::unique_ptr<Gdiplus::Bitmap> bitmap;
   Gdiplus::Rect bounds;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "skinui/fontfamily.h"
 
@@ -101,7 +103,145 @@ const StringFormat* SharedFormat(int hAlign, int vAlign) {
   return formats[hAlign][vAlign];
 }
 
+// Source-over of a premultiplied pixel, rounded as GDI's alpha blend does,
+// so a cell blended here matches one drawn through GDI+ on the same DC.
+inline uint32_t Over(uint32_t d, uint32_t s) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (s == 0) return d;
+  const uint32_t k = 255 - a;
+  return ((s & 0xFF) + ((d & 0xFF) * k + 127) / 255) | (((s >> 8) & 0xFF) + (((d >> 8) & 0xFF) * k + 127) / 255) << 8 |
+         (((s >> 16) & 0xFF) + (((d >> 16) & 0xFF) * k + 127) / 255) << 16 | (a + ((d >> 24) * k + 127) / 255) << 24;
+}
+
+struct RgnOwner {
+  explicit RgnOwner(HRGN r) : rgn(r) {}
+  ~RgnOwner() {
+    if (rgn) DeleteObject(rgn);
+  }
+  RgnOwner(const RgnOwner&) = delete;
+  RgnOwner& operator=(const RgnOwner&) = delete;
+  HRGN rgn;
+};
+
+// Logical units of the DC are its pixels.
+bool PlainMapping(HDC dc) {
+  POINT window = {}, viewport = {};
+  if (GetMapMode(dc) != MM_TEXT || !GetWindowOrgEx(dc, &window) || !GetViewportOrgEx(dc, &viewport)) return false;
+  if (window.x || window.y || viewport.x || viewport.y) return false;
+  if (GetGraphicsMode(dc) != GM_ADVANCED) return true;
+  XFORM xf = {};
+  return GetWorldTransform(dc, &xf) && xf.eM11 == 1.0f && xf.eM22 == 1.0f && xf.eM12 == 0.0f && xf.eM21 == 0.0f &&
+         xf.eDx == 0.0f && xf.eDy == 0.0f;
+}
+
+// GetObject reports a top-down DIB with a positive height too: flip a bit of
+// the first row in memory and see whether GDI reads it as the bottom row.
+bool BottomUp(HBITMAP bitmap, HDC dc, const DIBSECTION& ds) {
+  if (ds.dsBm.bmHeight == 1) return true;
+  GdiFlush();
+  auto* first = static_cast<volatile uint32_t*>(ds.dsBm.bmBits);
+  const uint32_t saved = *first;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = ds.dsBm.bmWidth;
+  bi.bmiHeader.biHeight = ds.dsBm.bmHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  // Scan 0 is the bottom row; its alpha may not be copied, so compare the
+  // colour of two reads, one with the bit flipped.
+  std::vector<uint32_t> flipped(static_cast<size_t>(ds.dsBm.bmWidth)), plain(flipped.size());
+  *first = saved ^ 1u;
+  const int a = GetDIBits(dc, bitmap, 0, 1, flipped.data(), &bi, DIB_RGB_COLORS);
+  *first = saved;
+  const int b = GetDIBits(dc, bitmap, 0, 1, plain.data(), &bi, DIB_RGB_COLORS);
+  return a == 1 && b == 1 && ((flipped[0] ^ plain[0]) & 0xFFFFFF) == 1u;
+}
+
 }  // namespace
+
+CSWGdiplusSurface::CSWGdiplusSurface(Gdiplus::Graphics* graphics, HDC dc) : graphics_(graphics) {
+  if (!dc) return;
+  HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+  DIBSECTION ds = {};
+  if (!bitmap || GetObjectW(bitmap, sizeof(ds), &ds) != sizeof(ds)) return;
+  const bool rgb = ds.dsBmih.biCompression == BI_RGB ||
+                   (ds.dsBmih.biCompression == BI_BITFIELDS && ds.dsBitfields[0] == 0xFF0000 &&
+                    ds.dsBitfields[1] == 0xFF00 && ds.dsBitfields[2] == 0xFF);
+  if (!ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32 || !rgb || ds.dsBm.bmWidth <= 0 || ds.dsBmih.biHeight <= 0 ||
+      !PlainMapping(dc) || !BottomUp(static_cast<HBITMAP>(bitmap), dc, ds))
+    return;
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  if (!clip) return;
+  const int has = GetClipRgn(dc, clip);
+  if (has == 1) {
+    dcClip_ = clip;
+  } else {
+    DeleteObject(clip);
+    if (has != 0) return;
+  }
+  const int height = ds.dsBmih.biHeight;
+  const ptrdiff_t rowBytes = ds.dsBm.bmWidthBytes;
+  target_.top = static_cast<uint8_t*>(ds.dsBm.bmBits) + (height - 1) * rowBytes;
+  target_.stride = -rowBytes;
+  target_.width = ds.dsBm.bmWidth;
+  target_.height = height;
+}
+
+CSWGdiplusSurface::~CSWGdiplusSurface() {
+  if (dcClip_) DeleteObject(dcClip_);
+}
+
+void CSWGdiplusSurface::ClearRect(const Rect& rc) {
+  if (DirectPixels()) {
+    Rect part;
+    if (!Rect::Intersect(part, rc, Rect(0, 0, target_.width, target_.height))) return;
+    GdiFlush();
+    for (int y = part.Y; y < part.GetBottom(); ++y)
+      std::memset(target_.top + y * target_.stride + static_cast<ptrdiff_t>(part.X) * 4, 0,
+                  static_cast<size_t>(part.Width) * 4);
+    return;
+  }
+  if (rc.Width <= 0 || rc.Height <= 0) return;
+  GraphicsState saved = graphics_->Save();
+  graphics_->SetClip(rc, CombineModeReplace);
+  Record(graphics_->Clear(Color(0)));
+  graphics_->Restore(saved);
+}
+
+bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
+  Region region;
+  if (graphics_->GetClip(&region) != Ok) return false;
+  RgnOwner clip(region.GetHRGN(graphics_));
+  if (!clip.rgn) {
+    // An infinite clip has no handle.
+    if (!region.IsInfinite(graphics_)) return false;
+    clip.rgn = CreateRectRgn(0, 0, target_.width, target_.height);
+    if (!clip.rgn) return false;
+  }
+  if (dcClip_ && CombineRgn(clip.rgn, clip.rgn, dcClip_, RGN_AND) == ERROR) return false;
+  const DWORD size = GetRegionData(clip.rgn, 0, nullptr);
+  if (!size) return false;
+  std::vector<uint8_t> data(size);
+  auto* rgnData = reinterpret_cast<RGNDATA*>(data.data());
+  if (GetRegionData(clip.rgn, size, rgnData) != size) return false;
+  const RECT* rects = reinterpret_cast<const RECT*>(rgnData->Buffer);
+  const Rect canvas(0, 0, target_.width, target_.height);
+  // What GDI drew so far must be in the bits before they are touched.
+  GdiFlush();
+  for (DWORD i = 0; i < rgnData->rdh.nCount; ++i) {
+    const RECT& r = rects[i];
+    Rect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
+    for (int y = part.Y; y < part.GetBottom(); ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(target_.top + y * target_.stride) + part.X;
+      const uint32_t* in =
+          cell.pixels.data() + static_cast<size_t>(y - dst.Y) * cell.bounds.Width + (part.X - dst.X);
+      for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
+    }
+  }
+  return true;
+}
 
 std::unique_ptr<ISWSurface> CSWGdiplusSurface::CreateTemp(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -198,7 +338,9 @@ void CSWGdiplusSurface::DrawComposed(const SWComposeKey& key, const Point& at, c
     if (ClipBounds(&clip) && !clip.IntersectsWith(area)) return;
     auto made = std::make_shared<SWComposed>();
     made->bounds = Rect(static_cast<INT>(probe.left), static_cast<INT>(probe.top), area.Width, area.Height);
-    made->bitmap = std::make_unique<Gdiplus::Bitmap>(area.Width, area.Height, PixelFormat32bppPARGB);
+    made->pixels.assign(static_cast<size_t>(area.Width) * area.Height, 0);
+    made->bitmap = std::make_unique<Gdiplus::Bitmap>(area.Width, area.Height, area.Width * 4, PixelFormat32bppPARGB,
+                                                     reinterpret_cast<BYTE*>(made->pixels.data()));
     if (made->bitmap->GetLastStatus() != Ok) return paint(*this, at);
     bool clean = false;
     {
@@ -223,6 +365,13 @@ void CSWGdiplusSurface::DrawComposed(const SWComposeKey& key, const Point& at, c
 
 void CSWGdiplusSurface::Blit(const SWComposed& cell, const Point& at) {
   Rect dst(at.X + cell.bounds.X, at.Y + cell.bounds.Y, cell.bounds.Width, cell.bounds.Height);
+  // Gamma-corrected compositing is left to GDI+.
+  const CompositingQuality quality = graphics_->GetCompositingQuality();
+  const bool plainBlend = quality == CompositingQualityDefault || quality == CompositingQualityHighSpeed ||
+                          quality == CompositingQualityAssumeLinear;
+  if (DirectPixels() && plainBlend && cell.pixels.size() == static_cast<size_t>(cell.bounds.Width) * cell.bounds.Height &&
+      BlendDirect(cell, dst))
+    return;
   Rect src(0, 0, cell.bounds.Width, cell.bounds.Height), clip;
   if (ClipBounds(&clip)) {
     Rect part;

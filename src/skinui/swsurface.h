@@ -4,6 +4,8 @@
 #include <windows.h>
 #include "skinui/gdiplusinc.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,10 +58,26 @@ class ISWSurface {
   }
 };
 
+// The bits of a 32-bit DIB section, rows `stride` bytes apart from the top
+// one (negative: bottom-up).
+struct SWPixelTarget {
+  uint8_t* top = nullptr;
+  ptrdiff_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // Draws with GDI+ on a graphics object (not owned).
 class CSWGdiplusSurface : public ISWSurface {
  public:
   explicit CSWGdiplusSurface(Gdiplus::Graphics* graphics) : graphics_(graphics) {}
+  // A graphics made on `dc`: when the DC holds a bottom-up 32-bit premultiplied
+  // DIB section in plain pixel mapping, prepared cells are blended straight into
+  // its bits instead of through GDI+.
+  CSWGdiplusSurface(Gdiplus::Graphics* graphics, HDC dc);
+  ~CSWGdiplusSurface() override;
+  CSWGdiplusSurface(const CSWGdiplusSurface&) = delete;
+  CSWGdiplusSurface& operator=(const CSWGdiplusSurface&) = delete;
   std::unique_ptr<ISWSurface> CreateTemp(int width, int height) override;
   void DrawImage(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
                  float opacity) override;
@@ -76,6 +94,11 @@ class CSWGdiplusSurface : public ISWSurface {
   // The image behind a scratch surface (null for the window surface).
   virtual Gdiplus::Bitmap* Bitmap() { return nullptr; }
   Gdiplus::Status LastStatus() const { return last_; }
+  // Whether prepared cells go straight into the DIB's bits.
+  bool DirectPixels() const { return target_.top != nullptr; }
+  // Zeroes `rc` (clipped to the target) before a repaint: rows of the DIB
+  // directly, otherwise a GDI+ clear limited to it.
+  void ClearRect(const Gdiplus::Rect& rc);
 
  protected:
   void Record(Gdiplus::Status s) {
@@ -88,6 +111,12 @@ class CSWGdiplusSurface : public ISWSurface {
   bool CanCompose();
 
  private:
+  // Source-over of the cell's premultiplied pixels into the DIB, inside
+  // the clip; false when the clip cannot be read (the caller draws it).
+  bool BlendDirect(const SWComposed& cell, const Gdiplus::Rect& dst);
+
   Gdiplus::Graphics* graphics_;
+  SWPixelTarget target_;
+  HRGN dcClip_ = nullptr;  // the DC's own clip when it was given, device units
   Gdiplus::Status last_ = Gdiplus::Ok;
 };
