@@ -7,29 +7,16 @@
 #include "skinui/dpiscale.h"
 #include "skinui/resdoc.h"
 #include "skinui/swskin.h"
+#include "skinui/skinfixture.h"
 
 using Gdiplus::Rect;
 
 namespace {
 
-std::unique_ptr<CSWSkin> LoadSkin(const std::string& attrs) {
-  boost::property_tree::ptree tree;
-  EXPECT_TRUE(ParseXmlDocument("<skin " + attrs + "/>", &tree));
-  auto skin = std::make_unique<CSWSkin>();
-  skin->Load(tree.get_child("skin.<xmlattr>"));
-  return skin;
-}
+using skintest::LoadSkin;
 
-struct Canvas {
-  Canvas() : bitmap(90, 60, PixelFormat32bppPARGB), graphics(&bitmap), surface(&graphics) {}
-  Gdiplus::ARGB At(int x, int y) {
-    Gdiplus::Color c;
-    bitmap.GetPixel(x, y, &c);
-    return c.GetValue();
-  }
-  Gdiplus::Bitmap bitmap;
-  Gdiplus::Graphics graphics;
-  CSWGdiplusSurface surface;
+struct Canvas : skintest::PixelCanvas {
+  Canvas() : PixelCanvas(90, 60) {}
 };
 
 // Every pixel of two canvases, as "x,y" of the first difference.

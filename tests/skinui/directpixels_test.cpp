@@ -8,6 +8,7 @@
 #include "skinui/dpiscale.h"
 #include "skinui/resdoc.h"
 #include "skinui/swskin.h"
+#include "skinui/skinfixture.h"
 
 using Gdiplus::Rect;
 
@@ -15,13 +16,7 @@ namespace {
 
 const int kW = 90, kH = 60;
 
-std::unique_ptr<CSWSkin> LoadSkin(const std::string& attrs) {
-  boost::property_tree::ptree tree;
-  EXPECT_TRUE(ParseXmlDocument("<skin " + attrs + "/>", &tree));
-  auto skin = std::make_unique<CSWSkin>();
-  skin->Load(tree.get_child("skin.<xmlattr>"));
-  return skin;
-}
+using skintest::LoadSkin;
 
 // A 32-bit DIB section in a memory DC, as the window host paints into,
 // filled with a translucent premultiplied pattern so that blending shows.

@@ -9,6 +9,7 @@
 #include "skinui/swskin.h"
 #include "skinui/swstyle.h"
 #include "skinui/recordsurface.h"
+#include "skinui/skinfixture.h"
 
 using Gdiplus::Rect;
 
@@ -19,29 +20,12 @@ struct DpiGuard {
   ~DpiGuard() { OverrideDpiPercent(100); }
 };
 
-// A skin from one element's attributes, loaded at the current DPI factor.
-std::unique_ptr<CSWSkin> MakeSkin(const std::string& attrs) {
-  boost::property_tree::ptree tree;
-  EXPECT_TRUE(ParseXmlDocument("<skin " + attrs + "/>", &tree));
-  auto skin = std::make_unique<CSWSkin>();
-  skin->Load(tree.get_child("skin.<xmlattr>"));
-  return skin;
-}
+using skintest::PixelCanvas;
+
+std::unique_ptr<CSWSkin> MakeSkin(const std::string& attrs) { return skintest::LoadSkin(attrs); }
 
 std::vector<std::string> V(std::initializer_list<const char*> l) { return std::vector<std::string>(l.begin(), l.end()); }
 
-// Premultiplied pixels as the window image holds them.
-struct PixelCanvas {
-  PixelCanvas(int w, int h) : bitmap(w, h, PixelFormat32bppPARGB), graphics(&bitmap), surface(&graphics) {}
-  Gdiplus::ARGB At(int x, int y) {
-    Gdiplus::Color c;
-    bitmap.GetPixel(x, y, &c);
-    return c.GetValue();
-  }
-  Gdiplus::Bitmap bitmap;
-  Gdiplus::Graphics graphics;
-  CSWGdiplusSurface surface;
-};
 
 const Gdiplus::ARGB kRed = 0xFFFF0000, kLime = 0xFF00FF00, kBlue = 0xFF0000FF;
 
