@@ -3,7 +3,7 @@ set(ENGINE_FIXTURES "${TARROW_OUT_DIR}/tests/engine")
 add_custom_command(
   OUTPUT "${ENGINE_FIXTURES}/good.exe"
   COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/makeengine.sh" "${TARROW_MKPACKAGE}" "${ENGINE_FIXTURES}"
-  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/makeengine.sh" "${TARROW_MKPACKAGE}"
+  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/makeengine.sh" "${CMAKE_CURRENT_SOURCE_DIR}/libinstall/fixturelib.sh" "${TARROW_MKPACKAGE}"
   COMMENT "Making the install-engine fixtures"
   VERBATIM)
 add_custom_target(engine_fixtures ALL DEPENDS "${ENGINE_FIXTURES}/good.exe")

@@ -3,6 +3,7 @@
 # behind a minimal stub, one per case the engine tests need.
 #   makeengine.sh MKPACKAGE OUTDIR
 set -eu
+. "$(dirname "$0")/fixturelib.sh"
 MK=$1
 OUT=$2
 export LC_ALL=C.UTF-8
@@ -10,8 +11,7 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 cd "$OUT"
 
-# A minimal PE stub: MZ header whose e_lfanew points at "PE\0\0" and a COFF header.
-{ printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; head -c 20 /dev/zero; } > stub.exe
+make_stub stub.exe
 
 # payload NAME VERSION-ITEM-XML: a version folder with setup.xml, CorvoX.dll,
 # a subfolder, and root items.
@@ -51,12 +51,10 @@ payload empty '<staticconfigs><item id="ZKVersionString"></item></staticconfigs>
 payload patterned '<staticconfigs><item id="ZKVersionString">10.01.09N</item></staticconfigs>'
 
 # The good package with one byte of packed data flipped.
-P=$(od -An -tu4 -j72 -N4 good.exe | tr -d ' ')
-tail -c +$((P + 10)) good.exe > good.7z
+archive_part good.exe good.7z
 SIZE=$(wc -c < good.7z)
 cp good.7z corrupt.7z
 OFF=40
-B=$(od -An -tu1 -j$OFF -N1 corrupt.7z | tr -d ' ')
-printf "\\$(printf %03o $((B ^ 255)))" | dd of=corrupt.7z bs=1 seek=$OFF conv=notrunc 2>/dev/null
+flip_byte corrupt.7z $OFF
 "$MK" --stub stub.exe --archive corrupt.7z --out corrupt.exe 2>/dev/null
 rm -rf src *.7z

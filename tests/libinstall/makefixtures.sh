@@ -3,6 +3,7 @@
 # by mkpackage from it, and damaged or unusual archives made with 7z.
 #   makefixtures.sh MKPACKAGE OUTDIR
 set -eu
+. "$(dirname "$0")/fixturelib.sh"
 MK=$1
 OUT=$2
 export LC_ALL=C.UTF-8
@@ -10,8 +11,7 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 cd "$OUT"
 
-# A minimal PE stub: MZ header whose e_lfanew points at "PE\0\0" and a COFF header.
-{ printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; head -c 20 /dev/zero; } > stub.exe
+make_stub stub.exe
 
 F=tree/files
 R=tree/root
@@ -37,8 +37,7 @@ if "$MK" --stub good.exe --files $F --out twice.exe 2>/dev/null; then
   exit 1
 fi
 # Its archive part alone, for the decompressor's file entry.
-P=$(od -An -tu4 -j72 -N4 good.exe | tr -d ' ')
-tail -c +$((P + 10)) good.exe > good.7z
+archive_part good.exe good.7z
 
 # No items at all.
 (cd $F && 7z a -bso0 -bsp0 ../../empty.7z readme.txt && 7z d -bso0 -bsp0 ../../empty.7z readme.txt)
@@ -52,8 +51,7 @@ head -c $((SIZE / 2)) good.7z > truncated.7z
 # One flipped byte in the middle of the packed data (inside random.bin's block).
 cp good.7z flipped.7z
 OFF=$((SIZE / 2))
-B=$(od -An -tu1 -j$OFF -N1 flipped.7z | tr -d ' ')
-printf "\\$(printf %03o $((B ^ 255)))" | dd of=flipped.7z bs=1 seek=$OFF conv=notrunc 2>/dev/null
+flip_byte flipped.7z $OFF
 "$MK" --stub stub.exe --archive flipped.7z --out flipped.exe 2>/dev/null
 
 # A method the reader does not carry.

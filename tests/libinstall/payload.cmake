@@ -8,7 +8,7 @@ set(_payload_script "${CMAKE_CURRENT_LIST_DIR}/makefixtures.sh")
 add_custom_command(
   OUTPUT "${_payload_dir}/good.exe"
   COMMAND "${_payload_script}" "${TARROW_MKPACKAGE}" "${_payload_dir}"
-  DEPENDS "${_payload_script}" "${TARROW_MKPACKAGE}"
+  DEPENDS "${_payload_script}" "${CMAKE_CURRENT_LIST_DIR}/fixturelib.sh" "${TARROW_MKPACKAGE}"
   COMMENT "Payload fixtures"
   VERBATIM)
 add_custom_target(payload_fixtures ALL DEPENDS "${_payload_dir}/good.exe")

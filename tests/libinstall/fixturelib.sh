@@ -1,0 +1,19 @@
+# Shared by the libinstall fixture scripts; sourced, not run.
+
+# A minimal PE stub: MZ header whose e_lfanew points at "PE\0\0" and a COFF header.
+make_stub() { # FILE
+  { printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; head -c 20 /dev/zero; } > "$1"
+}
+
+# The 7z archive behind a package made on make_stub's stub (its time stamp
+# field, at 0x40 + 8, holds the header's offset; the archive follows 9 bytes on).
+archive_part() { # PACKAGE OUT.7z
+  p=$(od -An -tu4 -j72 -N4 "$1" | tr -d ' ')
+  tail -c +$((p + 10)) "$1" > "$2"
+}
+
+# Inverts the byte at OFFSET of FILE in place.
+flip_byte() { # FILE OFFSET
+  b=$(od -An -tu1 -j"$2" -N1 "$1" | tr -d ' ')
+  printf "\\$(printf %03o $((b ^ 255)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
