@@ -125,7 +125,10 @@ void CUninstall::DoStartUnInstall() {
 
   Notify(StepBegin);
   // Without a version there is no version folder, and so no document to run.
-  if (!version.empty()) RunUninstallStrategy(root_ + version + L"\\");
+  if (version.empty())
+    TLOG_ERROR << "未找到安装版本,跳过卸载配置:" << UtilFunc::LogText(root_ + kIniFile);
+  else
+    RunUninstallStrategy(root_ + version + L"\\");
   DeleteUserDataFolder(version);
   Notify(StepDeleting);
   DeleteListedFiles();
