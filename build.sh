@@ -14,10 +14,13 @@ OUT=${TARROW_BUILD_DIR:+$BUILD/out}
 OUT=${OUT:-$ROOT/out}
 DEPS=$ROOT/build/deps
 JOBS=${JOBS:-$(nproc)}
+# Paths below the work tree hash alike in every checkout.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 
 PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   xvfb xauth libboost1.81-dev libeasyloggingpp-dev p7zip-full cmake ninja-build googletest
-  dpkg-dev fonts-wine fonts-wqy-microhei imagemagick g++)
+  dpkg-dev fonts-wine fonts-wqy-microhei imagemagick g++ ccache
+  librsvg2-bin qrencode xdotool x11-utils)
 
 log() { printf '== %s\n' "$*"; }
 
