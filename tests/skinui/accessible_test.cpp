@@ -97,7 +97,7 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(Name(check), L"tip");  // tip before caption
   EXPECT_EQ(StateOf(check), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED);
-  host.Click(5, 5);  // takes the focus
+  host.Mouse(WM_LBUTTONDOWN, 5, 5);  // takes the focus (a click would also toggle it)
   EXPECT_EQ(StateOf(check), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_FOCUSED);
   VARIANT end;
   EXPECT_EQ(check->accNavigate(NAVDIR_FIRSTCHILD, I4(-5), &end), S_FALSE);

@@ -1,0 +1,198 @@
+#include "skinui/swwidgets.h"
+
+#include <string>
+
+#include "common/log.h"
+#include "skinui/attrvalue.h"
+#include "skinui/dpiscale.h"
+#include "skinui/resdoc.h"
+#include "skinui/swskin.h"
+#include "skinui/swstyle.h"
+
+namespace {
+
+HRESULT Role(VARIANT* role, LONG value) {
+  role->vt = VT_I4;
+  role->lVal = value;
+  return S_OK;
+}
+
+bool Hot(int32_t state) { return state == 1 || state == 2; }
+
+}  // namespace
+
+void CSWImage::OnDraw(ISWSurface& surface, HRGN, bool) {
+  if (!skin) return;
+  Gdiplus::Rect r = DrawRect();
+  skin->Draw(surface, r, 0, 1.0f);
+}
+
+bool CSWGifImage::Animated() const { return skin && skin->FrameCount > 1; }
+
+UINT_PTR CSWGifImage::SetFrameTimer(UINT_PTR id, UINT ms) { return SetTimer(Owner, id, ms, nullptr); }
+
+void CSWGifImage::KillFrameTimer(UINT_PTR id) { KillTimer(Owner, id); }
+
+void CSWGifImage::ArmTimer() {
+  UINT_PTR set = SetFrameTimer(timerId_, static_cast<UINT>(skin->FrameDelay));
+  if (!set) {
+    TLOG_ERROR << "动画定时器创建失败,id:" << id << ",last error:" << GetLastError();
+    return;
+  }
+  timerId_ = set;
+}
+
+void CSWGifImage::StartAnimation() {
+  // Before WM_CREATE there is no timer id yet.
+  if (!Created || !Animated() || !OwnerExists()) return;
+  skin->ResetAnimation();
+  ArmTimer();
+}
+
+void CSWGifImage::SetVisible(bool value) {
+  CSWImage::SetVisible(value);
+  if (value) {
+    StartAnimation();
+    return;
+  }
+  // Shown again it starts over at frame 0.
+  if (Animated()) skin->CurrentFrame = 0;
+  if (OwnerExists()) KillFrameTimer(timerId_);
+}
+
+bool CSWGifImage::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_CREATE:
+      CSWImage::ProcessMessage(hwnd, msg, wParam, lParam, result);
+      timerId_ = static_cast<UINT_PTR>(static_cast<uint32_t>(id) + 12345u);
+      if (visible) StartAnimation();
+      break;
+    case WM_TIMER:
+      // A stray tick (queued before a hide, or for a still image) must not arm a timer.
+      if (wParam == timerId_ && Animated() && visible) {
+        skin->NextFrame();
+        if (OwnerExists()) {
+          KillFrameTimer(timerId_);
+          ArmTimer();
+        }
+        SendNotify(NotifyRepaint, true);
+      }
+      break;
+    default:
+      return CSWImage::ProcessMessage(hwnd, msg, wParam, lParam, result);
+  }
+  Handled = true;
+  result = 0;
+  return true;
+}
+
+void CSWText::OnDraw(ISWSurface& surface, HRGN, bool) {
+  if (caption.empty() || !style) return;
+  style->DrawText(surface, DrawRect(), caption, State);
+}
+
+HRESULT CSWText::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_STATICTEXT); }
+
+HRESULT CSWLink::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_LINK); }
+
+void CSWButton::OnDraw(ISWSurface& surface, HRGN, bool) {
+  if (!skin) return;
+  const int cell = State == 1 ? 1 : State == 2 ? 2 : State == 4 ? 3 : 0;
+  Gdiplus::Rect r = DrawRect();
+  skin->Draw(surface, r, cell, 1.0f);
+  if (caption.empty() || !style) return;
+  // The caption sits one pixel low, as pressed-looking skins expect.
+  Gdiplus::Rect text = DrawRect();
+  text.Y = UtilFunc::SatAdd(text.Y, 1);
+  text.Height = UtilFunc::SatSub(text.Height, 1);
+  style->DrawText(surface, text, caption, State);
+}
+
+HRESULT CSWButton::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_PUSHBUTTON); }
+
+void CSWCheckBox::OnDraw(ISWSurface& surface, HRGN, bool) {
+  if (!skin) return;
+  const Gdiplus::Rect area = DrawRect();
+  const SIZE cell = skin->GetStateSize();
+  const int state = check ? (Hot(State) ? 3 : 2) : (Hot(State) ? 1 : 0);
+  Gdiplus::Rect box(area.X, area.Y + (area.Height - cell.cy) / 2, 0, 0);
+  skin->Draw(surface, box, state, 1.0f);
+  if (caption.empty() || !style) return;
+  const int32_t gap = UtilFunc::SatAdd(box.Width, ScaleByDpi(7));
+  Gdiplus::Rect text(UtilFunc::SatAdd(area.X, gap), area.Y, UtilFunc::SatSub(area.Width, gap), area.Height);
+  style->DrawText(surface, text, caption, State);
+}
+
+void CSWCheckBox::Toggle() {
+  check = !check;
+  if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, 0), 0);
+}
+
+void CSWCheckBox::RaiseToggleEvents() const {
+  RaiseWinEvent(EVENT_OBJECT_STATECHANGE);
+  RaiseWinEvent(EVENT_OBJECT_VALUECHANGE);
+  RaiseWinEvent(EVENT_OBJECT_NAMECHANGE);
+  RaiseWinEvent(EVENT_OBJECT_FOCUS);
+}
+
+bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_LBUTTONUP:
+      State = 1;
+      Toggle();
+      RaiseToggleEvents();
+      break;
+    case WM_KEYUP:
+      if (wParam != VK_SPACE) break;
+      Toggle();
+      if (keytabstop) RaiseWinEvent(EVENT_OBJECT_STATECHANGE);
+      SendNotify(NotifyRepaint, true);
+      RaiseToggleEvents();
+      break;
+    default:
+      return CSWControl::ProcessMessage(hwnd, msg, wParam, lParam, result);
+  }
+  Handled = true;
+  result = 0;
+  return true;
+}
+
+HRESULT CSWCheckBox::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_CHECKBUTTON); }
+
+HRESULT CSWCheckBox::get_accDefaultAction(VARIANT, BSTR* action) {
+  *action = SysAllocString(check ? L"选定" : L"取消选定");
+  return *action ? S_OK : E_OUTOFMEMORY;
+}
+
+bool CSWProgressBar::SetAttribute(std::string name, std::string value) {
+  if (CSWControl::SetAttribute(name, value)) return true;
+  using namespace UtilFunc;
+  if (name == "progresspos") progresspos = AttrToInt(value);
+  else if (name == "ShowPercent") ShowPercent = AttrToBool(value);
+  else if (name == "skinbar") skinbar = FindSkin(value);
+  else if (name == "skinbg") skinbg = FindSkin(value);
+  else return false;
+  return true;
+}
+
+int32_t CSWProgressBar::BarWidth() const {
+  const int32_t width = DrawRect().Width;
+  if (width <= 0) return 0;
+  const double w = width * (progresspos / 100.0);
+  if (!(w > 0)) return 0;
+  if (w >= width) return width;
+  return static_cast<int32_t>(w);
+}
+
+void CSWProgressBar::OnDraw(ISWSurface& surface, HRGN, bool) {
+  if (!skinbg || !skinbar) return;
+  Gdiplus::Rect r = DrawRect();
+  skinbg->Draw(surface, r, 0, 1.0f);
+  // An empty bar is left out: a single-image skin reads width 0 as its natural size.
+  if (int32_t w = BarWidth()) {
+    Gdiplus::Rect bar(r.X, r.Y, w, r.Height);
+    skinbar->Draw(surface, bar, 0, 1.0f);
+  }
+  if (!ShowPercent || !style) return;
+  style->DrawText(surface, DrawRect(), std::to_wstring(progresspos) + L"%", 0);
+}
