@@ -109,7 +109,9 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   const HWND hwnd = Hwnd();
   MoveWindow(hwnd, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
              m_rcWindow.bottom - m_rcWindow.top, FALSE);
-  // The first full image exists before the window is ever shown.
+  // The first full image exists before the window is ever shown; whatever
+  // the controls listed while they were created is part of it.
+  m_view.DirtyRects().clear();
   if (IsWindow(hwnd)) SendMessageW(hwnd, RepaintRequest, 0, 0);
   ShowWindow(hwnd, SW_HIDE);
   Center();

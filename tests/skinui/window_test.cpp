@@ -47,6 +47,8 @@ class CProbe : public CSWindowImlp<CProbe> {
         Note("loop");
         if (onLoop) onLoop(*this);
         else EndModal(1);
+        // A script that stopped early (a failed assertion) ends with -1.
+        PostMessageW(hwnd, WM_APP + 1, static_cast<WPARAM>(-1), 0);
         return true;
       case WM_APP + 1:
         EndModal(static_cast<INT_PTR>(wParam));
