@@ -6,27 +6,38 @@ namespace {
 
 const wchar_t kClassName[] = L"TarrowSkinWindow";
 
-bool RegisterOnce(WNDPROC proc) {
-  static const bool ok = [proc] {
-    WNDCLASSEXW wc = {sizeof(wc)};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    if (RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
-    TLOG_ERROR << "RegisterClassEx失败,last error:" << GetLastError();
-    return false;
-  }();
-  return ok;
-}
-
 }  // namespace
 
-CSWWindowBase::~CSWWindowBase() { Destroy(); }
+bool CSWWindowBase::RegisterClassOnce(const wchar_t* className, UINT style, HBRUSH background) {
+  WNDCLASSEXW wc = {sizeof(wc)};
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), className, &wc)) return true;
+  wc = WNDCLASSEXW{sizeof(wc)};
+  wc.style = style;
+  wc.lpfnWndProc = &CSWWindowBase::WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = background;
+  wc.lpszClassName = className;
+  if (RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
+  TLOG_ERROR << "RegisterClassEx失败,last error:" << GetLastError();
+  return false;
+}
 
-bool CSWWindowBase::Create(HWND parent, DWORD style, DWORD exStyle, const RECT& rc, const wchar_t* title) {
-  if (!RegisterOnce(&CSWWindowBase::WindowProc)) return false;
-  hwnd_ = CreateWindowExW(exStyle, kClassName, title, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+CSWWindowBase::~CSWWindowBase() {
+  Detach();
+  HWND hwnd = hwnd_;
+  hwnd_ = nullptr;
+  if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+}
+
+bool CSWWindowBase::Create(HWND parent, DWORD style, DWORD exStyle, const RECT& rc, const wchar_t* title,
+                           const wchar_t* className) {
+  static const bool plain = RegisterClassOnce(kClassName, 0, nullptr);
+  if (!className) {
+    if (!plain) return false;
+    className = kClassName;
+  }
+  hwnd_ = CreateWindowExW(exStyle, className, title, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                           parent, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) TLOG_ERROR << "CreateWindowEx失败,last error:" << GetLastError();
   return hwnd_ != nullptr;
@@ -35,6 +46,12 @@ bool CSWWindowBase::Create(HWND parent, DWORD style, DWORD exStyle, const RECT& 
 void CSWWindowBase::Destroy() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
   hwnd_ = nullptr;
+}
+
+void CSWWindowBase::Detach() {
+  if (hwnd_ && IsWindow(hwnd_) &&
+      GetWindowLongPtrW(hwnd_, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
 }
 
 LRESULT CALLBACK CSWWindowBase::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -36,5 +36,7 @@ list(APPEND fx_files "${fx_out}/anim.gif")
 configure_file("${fx_src}/skinui.rc.in" "${fx_out}/skinui.rc" @ONLY)
 add_custom_target(test_skinui_fixtures DEPENDS ${fx_files})
 add_dependencies(test_skinui test_skinui_fixtures)
-set_source_files_properties("${fx_out}/skinui.rc" PROPERTIES OBJECT_DEPENDS "${fx_files}")
+# The XML documents are compiled in as they are: an edit must rebuild the script.
+file(GLOB fx_docs CONFIGURE_DEPENDS "${fx_src}/*.xml")
+set_source_files_properties("${fx_out}/skinui.rc" PROPERTIES OBJECT_DEPENDS "${fx_files};${fx_docs}")
 target_sources(test_skinui PRIVATE "${fx_out}/skinui.rc")

@@ -3,7 +3,10 @@
 #include "skinui/gdiplusinc.h"
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "skinui/dpiscale.h"
+#include "skinui/gdiplusstart.h"
 
 namespace {
 
@@ -11,18 +14,17 @@ class CUiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     OleInitialize(nullptr);
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+    gdiplus_ = std::make_unique<CSWGdiplusStart>();
     // Geometry is written for 100 per cent whatever the screen says.
     OverrideDpiPercent(100);
   }
   void TearDown() override {
-    Gdiplus::GdiplusShutdown(token_);
+    gdiplus_.reset();
     OleUninitialize();
   }
 
  private:
-  ULONG_PTR token_ = 0;
+  std::unique_ptr<CSWGdiplusStart> gdiplus_;
 };
 
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CUiEnvironment);
