@@ -26,7 +26,7 @@ foreach(svg ${frames})
   list(APPEND pngs "${png}")
 endforeach()
 # One palette for all frames and no dithering: flat areas stay still.
-execute_process(COMMAND "${CONVERT}" -delay 10 ${pngs} +dither -colors 255 -loop 0 "${OUT}" RESULT_VARIABLE rc)
+execute_process(COMMAND "${CONVERT}" -delay 10 ${pngs} +dither +map -loop 0 "${OUT}" RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "convert failed on ${OUT}")
 endif()

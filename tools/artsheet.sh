@@ -10,6 +10,8 @@ OUT=out/screenshots
 mkdir -p "$OUT"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# A mid-grey board: white glyphs and blue fills both stand out on it.
+convert -size 16x16 xc:'#8b919c' -fill '#757b86' -draw 'rectangle 0,0 7,7 rectangle 8,8 15,15' "$tmp/board.png"
 for pct in 100 200; do
   files=()
   declare -A seen=()
@@ -33,7 +35,22 @@ for pct in 100 200; do
     done
   done
   unset seen
-  montage "${files[@]}" -background none -texture pattern:checkerboard -fill '#222' \
-    -pointsize $((pct / 10 + 2)) -geometry +12+12 -tile 5x "PNG32:$OUT/art-$pct.png"
+  # Small pieces first, six to a row; pages and animation frames below, two to a row.
+  small=() large=()
+  for f in "${files[@]}"; do
+    read -r w h < <(identify -format '%w %h\n' "$f")
+    if ((w > 3 * pct)); then
+      large+=("$f")
+    else
+      # One cell size for all pieces, so the grid and its labels line up.
+      mogrify -background none -gravity center -extent "$((5 * pct / 2))x$((17 * pct / 10))" "$f"
+      small+=("$f")
+    fi
+  done
+  board=(-font "$(fc-match -f %{file} sans)" -background none -texture "$tmp/board.png" -fill '#ffffff'
+    -pointsize $((pct / 10 + 3)))
+  montage "${small[@]}" "${board[@]}" -geometry +16+16 -tile 6x "PNG32:$tmp/small.png"
+  montage "${large[@]}" "${board[@]}" -geometry +16+16 -tile 2x "PNG32:$tmp/large.png"
+  convert "$tmp/small.png" "$tmp/large.png" -background '#8b919c' -gravity west -append +repage "PNG32:$OUT/art-$pct.png"
   echo "$OUT/art-$pct.png"
 done
