@@ -1,0 +1,189 @@
+// Both programs' resource documents and images, read from the built program
+// files next to the tests: every skin finds its image at every DPI factor,
+// cut into whole cells of the size the skins code scales them to.
+#include <windows.h>
+#include "skinui/gdiplusinc.h"
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "skinui/dpiscale.h"
+#include "skinui/resdoc.h"
+#include "support/testutil.h"
+
+namespace pt = boost::property_tree;
+
+namespace {
+
+const int kPercents[] = {100, 125, 150, 200};
+
+class CGdiplus {
+ public:
+  CGdiplus() {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  ~CGdiplus() { Gdiplus::GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+struct ImageInfo {
+  UINT width = 0, height = 0, frames = 0;
+};
+
+// Decodes image bytes; false when GDI+ cannot read them.
+bool Decode(const std::string& bytes, ImageInfo* info) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!mem) return false;
+  memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+  GlobalUnlock(mem);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+    GlobalFree(mem);
+    return false;
+  }
+  bool ok = false;
+  {
+    Gdiplus::Bitmap image(stream);
+    if (image.GetLastStatus() == Gdiplus::Ok) {
+      info->width = image.GetWidth();
+      info->height = image.GetHeight();
+      GUID time = Gdiplus::FrameDimensionTime;
+      info->frames = image.GetFrameCount(&time);
+      ok = true;
+    }
+  }
+  stream->Release();
+  return ok;
+}
+
+int Scaled(int v, int percent) {
+  OverrideDpiPercent(percent);
+  int s = ScaleByDpi(v);
+  OverrideDpiPercent(100);
+  return s;
+}
+
+std::set<std::string> Ids(const pt::ptree& root) {
+  std::set<std::string> ids;
+  for (const auto& child : root) ids.insert(child.second.get<std::string>("<xmlattr>.id"));
+  return ids;
+}
+
+class ArtworkTest : public ::testing::TestWithParam<const wchar_t*> {
+ protected:
+  static void SetUpTestSuite() { gdiplus_ = new CGdiplus; }
+  static void TearDownTestSuite() {
+    delete gdiplus_;
+    gdiplus_ = nullptr;
+  }
+
+  void SetUp() override {
+    std::wstring path = testutil::ModuleDir() + L"..\\" + GetParam();
+    module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module_, nullptr) << "cannot open " << path;
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+
+  pt::ptree Document(uint32_t id, const char* root) {
+    std::string bytes;
+    pt::ptree tree;
+    EXPECT_TRUE(LoadResourceData(id, L"XML", &bytes, module_)) << id;
+    EXPECT_TRUE(ParseXmlDocument(bytes, &tree)) << id;
+    return tree.get_child(root, pt::ptree());
+  }
+
+  static CGdiplus* gdiplus_;
+  HMODULE module_ = nullptr;
+};
+
+CGdiplus* ArtworkTest::gdiplus_ = nullptr;
+
+TEST_P(ArtworkTest, DocumentsLoad) {
+  EXPECT_TRUE(LoadStringTable(module_));
+  EXPECT_TRUE(LoadSkins(module_));
+  EXPECT_TRUE(LoadStyles(module_));
+}
+
+TEST_P(ArtworkTest, EverySkinHasWholeCellsAtEveryDpi) {
+  pt::ptree skins = Document(202, "skins");
+  ASSERT_FALSE(skins.empty());
+  for (const auto& entry : skins) {
+    const pt::ptree& a = entry.second.get_child("<xmlattr>");
+    std::string id = a.get<std::string>("id");
+    SCOPED_TRACE(id);
+    int src = a.get<int>("imgsrc");
+    std::string type = a.get<std::string>("type", "PNG");
+    int cells = a.get<int>("statecount", 1);
+    std::string rule = a.get<std::string>("rendertype", "single");
+    ImageInfo base;
+    for (int percent : kPercents) {
+      SCOPED_TRACE(percent);
+      uint32_t rid = percent == 100 ? src : src + percent * 100000;
+      std::string bytes;
+      ASSERT_TRUE(LoadResourceData(rid, testutil::Widen(type), &bytes, module_));
+      ImageInfo info;
+      ASSERT_TRUE(Decode(bytes, &info));
+      if (percent == 100) {
+        base = info;
+        EXPECT_EQ(base.width % cells, 0u);
+      }
+      int cw = static_cast<int>(info.width) / cells;
+      EXPECT_EQ(info.width, static_cast<UINT>(cells * Scaled(base.width / cells, percent)));
+      EXPECT_EQ(info.height, static_cast<UINT>(Scaled(base.height, percent)));
+      EXPECT_EQ(info.frames, base.frames);
+      if (rule == "3cell") {
+        int fixed = Scaled(a.get<int>("3CellHeadWidth"), percent) + Scaled(a.get<int>("3CellTailWidth"), percent);
+        EXPECT_GT(cw, fixed);
+      } else if (rule == "9cell") {
+        int p[8] = {};
+        sscanf(a.get<std::string>("9CellParams").c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &p[0], &p[1], &p[2], &p[3],
+               &p[4], &p[5], &p[6], &p[7]);
+        EXPECT_GT(cw, Scaled(p[1], percent) + Scaled(p[2], percent));
+        EXPECT_GT(static_cast<int>(info.height), Scaled(p[0], percent) + Scaled(p[3], percent));
+      }
+    }
+    if (type == "GIF") EXPECT_GT(base.frames, 1u);
+  }
+}
+
+// Every skin, style and string the message box names is in the documents.
+TEST_P(ArtworkTest, MessageBoxNamesKnownSkinsStylesAndStrings) {
+  std::set<std::string> skins = Ids(Document(202, "skins"));
+  std::set<std::string> styles = Ids(Document(203, "styles"));
+  std::set<std::string> strings = Ids(Document(201, "strings"));
+  pt::ptree window = Document(501, "window");
+  ASSERT_FALSE(window.empty());
+  int controls = 0;
+  std::function<void(const pt::ptree&)> walk = [&](const pt::ptree& node) {
+    for (const auto& child : node) {
+      if (child.first == "<xmlattr>") {
+        ++controls;
+        for (const auto& attr : child.second) {
+          const std::string& name = attr.first;
+          std::string value = attr.second.data();
+          if (name == "skin" || name == "skinbg") EXPECT_TRUE(skins.count(value)) << value;
+          if (name == "style") EXPECT_TRUE(styles.count(value)) << value;
+          if (name == "caption") EXPECT_TRUE(value[0] == '~' && strings.count(value.substr(1))) << value;
+        }
+      } else if (child.first != "<xmlcomment>") {
+        walk(child.second);
+      }
+    }
+  };
+  walk(window.get_child("view"));
+  EXPECT_EQ(controls, 9);  // view, div, title, close, icon, message and three buttons
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ArtworkTest, ::testing::Values(L"installer.exe", L"Uninstall.exe"));
+
+}  // namespace
