@@ -2,6 +2,7 @@
 
 #include "skinui/attrvalue.h"
 #include "skinui/resdoc.h"
+#include "skinui/swedit.h"
 #include "skinui/swskin.h"
 #include "skinui/swwidgets.h"
 

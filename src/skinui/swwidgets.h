@@ -100,17 +100,3 @@ SW_WIDGET(CSWScrollbar, CSWControl, "scrollbar", false)
 SW_WIDGET(CSWList, CSWControl, "list", true)
 #undef SW_WIDGET
 
-// Edit controls host a real system window.
-class CSWEdit : public CSWControl {
- public:
-  bool MatchTag(const std::string& name) const override { return name == "edit"; }
-  bool WantsHandCursor() const override { return false; }
-  bool HasWindow() const override { return true; }
-};
-
-class CSWRichEdit : public CSWControl {
- public:
-  bool MatchTag(const std::string& name) const override { return name == "richedit"; }
-  bool WantsHandCursor() const override { return false; }
-  bool HasWindow() const override { return true; }
-};
