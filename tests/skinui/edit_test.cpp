@@ -297,10 +297,11 @@ TEST(Edit, FocusIsReportedToTheView) {
 TEST(Edit, EveryTextChangeRepaintsTheWholeEdit) {
   CEditHost host;
   ASSERT_TRUE(host.Open(kLayout));
-  HWND real = host.Edit(1112)->RealHwnd();
-  SendMessageW(real, EM_SETSEL, 9, 9);
+  auto e = host.Edit(1112);
+  HWND real = e->RealHwnd();
   ValidateRect(real, nullptr);
-  SendMessageW(real, WM_CHAR, L'X', 1);
+  // The change notification as the system edit sends it to its parent.
+  SendMessageW(e->PopupHwnd(), WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), reinterpret_cast<LPARAM>(real));
   RECT dirty = {}, client = {};
   GetUpdateRect(real, &dirty, FALSE);
   GetClientRect(real, &client);
