@@ -383,3 +383,30 @@ TEST(Edit, AccessibleRoleIsText) {
   EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
   EXPECT_EQ(e->get_accRole(self, nullptr), E_INVALIDARG);
 }
+
+// White text on the blue field, as the system edit paints it.
+TEST(Edit, PaintsTheInstallersColours) {
+  CEditHost host;
+  ASSERT_TRUE(host.Open(kLayout));
+  HWND real = host.Edit(1112)->RealHwnd();
+  RECT rc;
+  GetClientRect(real, &rc);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(real, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  int background = 0, white = 0;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x) {
+      COLORREF c = GetPixel(dc, x, y);
+      if (c == 0x00F16A21) ++background;
+      else if (c == 0x00FFFFFF) ++white;
+    }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  EXPECT_GT(background, rc.right * rc.bottom / 2);
+  EXPECT_GT(white, 0) << "the caption's strokes";
+}
