@@ -265,7 +265,11 @@ void CSWEditContainerBase::ApplyFont() {
   // "Microsoft YaHei" by its own name.
   font_.reset(CreateFontW(ScaleByDpi(-size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"\u5FAE\u8F6F\u96C5\u9ED1"));
-  if (font_) SendMessageW(RealHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+  if (!font_) {
+    TLOG_ERROR << "CreateFont失败,编辑框使用系统字体,last error:" << GetLastError();
+    return;
+  }
+  SendMessageW(RealHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
 
 bool CSWEditContainerBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
