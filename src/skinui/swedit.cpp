@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "skinui/attrvalue.h"
 #include "skinui/dpiscale.h"

@@ -7,20 +7,9 @@
 
 #include <string>
 
-#include "common/handles.h"
+#include "skinui/gdiowner.h"
 #include "skinui/swcontrol.h"
 #include "skinui/swwindow.h"
-
-// Owner of one GDI object (brush, font).
-template <class T>
-struct CSWGdiObjectTraits {
-  using type = T;
-  static T Empty() { return nullptr; }
-  static bool IsValid(T h) { return h != nullptr; }
-  static void Close(T h) { ::DeleteObject(h); }
-};
-using CSWBrush = UtilFunc::CUniqueHandle<CSWGdiObjectTraits<HBRUSH>>;
-using CSWFont = UtilFunc::CUniqueHandle<CSWGdiObjectTraits<HFONT>>;
 
 // A parent adds this to the notifications it hands back to the child that
 // sent them.
@@ -75,7 +64,7 @@ class CSWRealEdit : public CSWSuperclassWindow {
   CSWControl* owner_ = nullptr;
   // The system edit paints with the brush after the colour request returns,
   // so one brush is kept and only replaced when the colour changes.
-  CSWBrush brush_;
+  CSWGdiObject brush_;
   COLORREF brushColor_ = 0;
 };
 
@@ -117,7 +106,7 @@ class CSWEditContainerBase : public CSWWindowBase {
 
  private:
   void ApplyFont();
-  CSWFont font_;
+  CSWGdiObject font_;
 };
 
 class CSWEditContainer : public CSWEditContainerBase {

@@ -8,6 +8,7 @@
 #include "skinui/recordsurface.h"
 #include "skinui/resdoc.h"
 #include "skinui/swedit.h"
+#include "skinui/swwindowimpl.h"
 #include "skinui/testhost.h"
 
 namespace {
@@ -409,4 +410,52 @@ TEST(Edit, PaintsTheInstallersColours) {
   DeleteDC(dc);
   EXPECT_GT(background, rc.right * rc.bottom / 2);
   EXPECT_GT(white, 0) << "the caption's strokes";
+}
+
+namespace {
+
+// A skinned window with one edit (fixtures/edithost.xml); `script` runs
+// inside its modal loop.
+class CEditWindow : public CSWindowImlp<CEditWindow> {
+ public:
+  CEditWindow() : CSWindowImlp(602) {}
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+      case WM_INITDIALOG:
+        PostMessageW(hwnd, WM_APP, 0, 0);
+        return true;
+      case WM_APP:
+        if (script) script(*this);
+        EndModal(1);
+        return true;
+      case WM_NOTIFY:
+        if (const SWNotify* n = AsSWNotify(lParam))
+          if (n->code == NotifyEditKey) keys.push_back(n->wParam);
+        return false;  // the view still gets it
+    }
+    return false;
+  }
+  std::function<void(CEditWindow&)> script;
+  std::vector<uint32_t> keys;
+};
+
+}  // namespace
+
+TEST(Edit, FollowsItsSkinnedWindowAndReportsKeysToIt) {
+  CEditWindow w;
+  w.script = [](CEditWindow& w) {
+    auto e = std::dynamic_pointer_cast<CSWEditBase>(FindControlById(w.View(), 1112));
+    ASSERT_TRUE(e && e->PopupHwnd());
+    EXPECT_TRUE(IsWindowVisible(e->PopupHwnd()));
+    RECT win = ScreenRectOf(w.Hwnd()), before = ScreenRectOf(e->PopupHwnd());
+    EXPECT_EQ(before.left, win.left + 25);
+    EXPECT_EQ(before.top, win.top + 84);
+    SetWindowPos(w.Hwnd(), nullptr, win.left + 40, win.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT after = ScreenRectOf(e->PopupHwnd());
+    EXPECT_EQ(after.left, before.left + 40);
+    EXPECT_EQ(after.top, before.top + 30);
+    SendMessageW(e->RealHwnd(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  };
+  EXPECT_EQ(w.DoModal(nullptr), 1);
+  EXPECT_EQ(w.keys, std::vector<uint32_t>{VK_RETURN});
 }
