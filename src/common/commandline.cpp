@@ -1,5 +1,8 @@
 #include "common/commandline.h"
 
+#include <windows.h>
+#include <shlwapi.h>
+
 bool CCommandLine::Parse(const wchar_t* cmdLine) {
   if (!cmdLine) return false;
   raw_ = cmdLine;
@@ -51,15 +54,8 @@ std::wstring CCommandLine::Get(const std::wstring& name) const {
 
 std::wstring CommandLineArguments(const wchar_t* full) {
   if (!full) return std::wstring();
-  const wchar_t* p = full;
-  // The program path: quoted up to the closing quote, else up to the first blank.
-  if (*p == L'"') {
-    ++p;
-    while (*p && *p != L'"') ++p;
-    if (*p == L'"') ++p;
-  } else {
-    while (*p && *p != L' ' && *p != L'\t') ++p;
-  }
+  // The shell's split: the program path ends at the first blank outside quotes.
+  const wchar_t* p = PathGetArgsW(full);
   while (*p == L' ' || *p == L'\t') ++p;
   return p;
 }

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "common/specialfolders.h"
 #include "common/textconv.h"
 
 INITIALIZE_EASYLOGGINGPP
@@ -12,14 +13,6 @@ INITIALIZE_EASYLOGGINGPP
 namespace UtilFunc {
 
 namespace {
-
-std::wstring CommonDocuments() {
-  wchar_t buf[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, nullptr,
-                              SHGFP_TYPE_CURRENT, buf)))
-    return std::wstring();
-  return buf;
-}
 
 // "dd/MM/yyyy HH:mm:ss.mmm" in local time.
 const char* const kDateTime = "%datetime{%d/%M/%Y %H:%m:%s.%g}";
@@ -29,7 +22,7 @@ std::string Format(const char* rest) { return std::string(kDateTime) + rest; }
 }  // namespace
 
 std::wstring LogFilePath() {
-  std::wstring docs = CommonDocuments();
+  std::wstring docs = GetSpecialFolder(SpecialFolder::CommonDocuments);
   if (docs.empty()) return std::wstring();
   return docs + L"\\TarrowData\\installlog.log";
 }

@@ -1,23 +1,17 @@
 #include <windows.h>
 #include <psapi.h>
-#include <shellapi.h>
 #include <userenv.h>
 
 #include <functional>
 #include <vector>
 
 #include "common/handles.h"
+#include "common/installpaths.h"
 #include "common/log.h"
 #include "common/utilfunc.h"
 
 namespace UtilFunc {
 namespace {
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 // All process ids; the buffer grows until the system hands back less than it
 // holds, so no process is cut off.
@@ -97,7 +91,7 @@ int EnableDebugPrivilege() {
 int IsPathFileRunning(std::wstring path) {
   if (path.empty()) return 0;
   return ForEachProcess(true, [&](DWORD, const std::wstring& image) {
-           return SameTextIgnoringCase(image, path);
+           return SamePath(image, path);
          })
              ? 1
              : 0;
@@ -106,7 +100,7 @@ int IsPathFileRunning(std::wstring path) {
 int IsExeRunning(std::wstring exeName) {
   return ForEachProcess(true, [&](DWORD, const std::wstring& image) {
            std::wstring name = FileNamePart(image);
-           return !name.empty() && SameTextIgnoringCase(name, exeName);
+           return !name.empty() && SamePath(name, exeName);
          })
              ? 1
              : 0;
@@ -114,7 +108,7 @@ int IsExeRunning(std::wstring exeName) {
 
 void TerminatePathFileProcesses(std::wstring path) {
   ForEachProcess(false, [&](DWORD id, const std::wstring& image) {
-    if (SameTextIgnoringCase(image, path)) {
+    if (SamePath(image, path)) {
       CHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
       if (process) ::TerminateProcess(process.get(), 0);
     }
@@ -149,20 +143,6 @@ int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int 
 }
 
 namespace {
-
-bool SystemMajorVersionBelow6() {
-  OSVERSIONINFOEXW vi = {};
-  vi.dwOSVersionInfoSize = sizeof vi;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  BOOL ok = ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&vi));
-  if (!ok) {
-    vi.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    ok = ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&vi));
-  }
-#pragma GCC diagnostic pop
-  return !ok || vi.dwMajorVersion < 6;
-}
 
 // A primary copy of the process token at medium integrity; empty on failure.
 CHandle MediumIntegrityToken() {
@@ -211,10 +191,6 @@ struct CEnvironmentBlock {
 
 int LaunchUnelevated(std::wstring file, std::wstring workingFolder) {
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-  if (SystemMajorVersionBelow6()) {
-    HINSTANCE r = ::ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, folder, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(r) > 32 ? 1 : 0;
-  }
   CHandle token = MediumIntegrityToken();
   if (!token) return 0;
   CEnvironmentBlock env;

@@ -18,4 +18,17 @@ ISleeper* SetSleeper(ISleeper* sleeper);
 // Waits `ms` milliseconds through the current sleeper.
 void SleepFor(DWORD ms);
 
+// Installs a sleeper for the owner's lifetime, then puts back the one before,
+// also when a test leaves early.
+class CSleeperScope {
+ public:
+  explicit CSleeperScope(ISleeper* sleeper) : previous_(SetSleeper(sleeper)) {}
+  ~CSleeperScope() { SetSleeper(previous_); }
+  CSleeperScope(const CSleeperScope&) = delete;
+  CSleeperScope& operator=(const CSleeperScope&) = delete;
+
+ private:
+  ISleeper* previous_;
+};
+
 }  // namespace UtilFunc

@@ -14,10 +14,6 @@ const DWORD kMoveWaitMs = 1000;
 const int kCopyTries = 5;
 const DWORD kCopyWaitMs = 500;
 
-bool IsDots(const wchar_t* name) {
-  return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
-}
-
 // A junction or symbolic link to a folder: handled as one entry, never entered.
 bool IsFolderLink(DWORD attrs) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -95,7 +91,7 @@ int DeleteFolder(std::wstring path, int removeSelf) {
   int result = find ? 1 : 0;
   if (find) {
     do {
-      if (IsDots(fd.cFileName)) continue;
+      if (IsDotsName(fd.cFileName)) continue;
       const std::wstring entry = path + fd.cFileName;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (IsFolderLink(fd.dwFileAttributes)) {
@@ -131,7 +127,7 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
   CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
   if (!find) return 0;
   do {
-    if (IsDots(fd.cFileName)) continue;
+    if (IsDotsName(fd.cFileName)) continue;
     const std::wstring from = source + fd.cFileName;
     const std::wstring to = target + fd.cFileName;
     if (IsFolderLink(fd.dwFileAttributes)) {
@@ -162,6 +158,12 @@ void EnsureTrailingBackslash(std::wstring& path) {
 void StripTrailingBackslashes(std::wstring& path) {
   while (!path.empty() && path.back() == L'\\') path.pop_back();
 }
+
+bool IsDotsName(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+HRESULT ErrorToHresult(DWORD err) { return err ? HRESULT_FROM_WIN32(err) : E_FAIL; }
 
 void UpperDriveLetter(std::wstring& path) {
   if (path.empty()) return;

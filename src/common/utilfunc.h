@@ -29,6 +29,11 @@ void EnsureTrailingBackslash(std::wstring& path);
 void StripTrailingBackslashes(std::wstring& path);
 // First character in upper case, then the path from its first colon on.
 void UpperDriveLetter(std::wstring& path);
+// "." or "..": the entries a folder listing hands back besides its content.
+bool IsDotsName(const wchar_t* name);
+
+// A code taken from GetLastError as an HRESULT; E_FAIL when none was set.
+HRESULT ErrorToHresult(DWORD err);
 
 // --- Processes and privileges ----------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/handles.h"
+#include "common/log.h"
 
 namespace UtilFunc {
 
@@ -25,13 +26,27 @@ bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
   return true;
 }
 
+void ReadXmlText(const std::string& bytes, boost::property_tree::ptree& tree) {
+  const size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::istringstream in(bytes.substr(skip));
+  boost::property_tree::read_xml(in, tree);
+}
+
+bool ParseXmlDocument(const std::string& bytes, boost::property_tree::ptree* tree) {
+  try {
+    ReadXmlText(bytes, *tree);
+    return true;
+  } catch (const boost::property_tree::ptree_error& e) {
+    TLOG_ERROR << "XML解析失败:" << e.what();
+    return false;
+  }
+}
+
 void ReadXmlFile(const std::wstring& path, boost::property_tree::ptree& tree) {
   std::string bytes;
   if (!ReadFileBytes(path, &bytes))
     throw boost::property_tree::xml_parser_error("cannot open file", WideToUtf8(path), 0);
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-  std::istringstream in(bytes);
-  boost::property_tree::read_xml(in, tree);
+  ReadXmlText(bytes, tree);
 }
 
 }  // namespace UtilFunc

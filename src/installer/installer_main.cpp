@@ -3,9 +3,9 @@
 
 #include "common/commandline.h"
 #include "common/log.h"
+#include "common/stringtable.h"
 #include "common/utilfunc.h"
 #include "installer/silentinstall.h"
-#include "skinui/resdoc.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   UtilFunc::InitLogging();

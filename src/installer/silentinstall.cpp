@@ -6,18 +6,16 @@
 #include <memory>
 
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "common/utilfunc.h"
 #include "libinstall/install.h"
-#include "skinui/resdoc.h"
+#include "common/stringtable.h"
 
 namespace {
 
 std::wstring DefaultInstallRoot() {
-  wchar_t buf[MAX_PATH] = {};
   // The 32-bit program-files folder, whichever build runs.
-  std::wstring root;
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, SHGFP_TYPE_CURRENT, buf)))
-    root = buf;
+  std::wstring root = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::ProgramFilesX86);
   UtilFunc::EnsureTrailingBackslash(root);
   return root + GetString(L"app_dir_name");
 }

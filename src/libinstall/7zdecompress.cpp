@@ -8,6 +8,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/utilfunc.h"
 #include "libinstall/itempath.h"
 
 #include "../C/7zCrc.h"
@@ -41,10 +42,6 @@ void EnsureLibraryTables() {
     RegisterCodec(&kLzmaCodec);
     RegisterCodec(&kBcj2Codec);
   });
-}
-
-HRESULT LastErrorResult(DWORD err) {
-  return err ? HRESULT_FROM_WIN32(err) : E_FAIL;
 }
 
 HRESULT ItemResultCode(Int32 opResult) {
@@ -89,7 +86,7 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
     if (!out) {
       err = GetLastError();
       TLOG_ERROR << "创建文件失败:" << LogText(path) << ",last error:" << err;
-      return LastErrorResult(err);
+      return UtilFunc::ErrorToHresult(err);
     }
     for (const auto& chunk : file.chunks) {
       DWORD written = 0;
@@ -105,10 +102,12 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
     if (!err) return S_OK;
   }
   DeleteFileW(path.c_str());  // a half-written file must not pass for a good one
-  return LastErrorResult(err);
+  return UtilFunc::ErrorToHresult(err);
 }
 
 }  // namespace UtilFunc
+
+std::unique_ptr<I7zDecompress> Create7zDecompress() { return std::make_unique<C7zDecompressImpl>(); }
 
 C7zDecompressImpl::C7zDecompressImpl() {
   EnsureLibraryTables();
@@ -166,7 +165,7 @@ HRESULT C7zDecompressImpl::SetOutputFolder(const std::wstring& folder) {
   if (!UtilFunc::CreateFolderTree(outFolder_)) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(outFolder_) << ",last error:" << err;
-    return LastErrorResult(err);
+    return UtilFunc::ErrorToHresult(err);
   }
   return S_OK;
 }
@@ -181,7 +180,7 @@ HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath,
   if (!fileSpec->Open(archivePath.c_str())) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "打开安装包失败:" << UtilFunc::LogText(archivePath) << ",last error:" << err;
-    return LastErrorResult(err);
+    return UtilFunc::ErrorToHresult(err);
   }
   return OpenAndExtract(stream);
 }
@@ -366,7 +365,7 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
   if (!UtilFunc::CreateFolderTree(isDir ? path : ParentFolder(path))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    RecordFailure(LastErrorResult(err));
+    RecordFailure(UtilFunc::ErrorToHresult(err));
     return S_OK;  // the other items still come out
   }
   if (isDir) return S_OK;
@@ -375,7 +374,7 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
   if (!fileSpec->Create_ALWAYS(path.c_str())) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    RecordFailure(LastErrorResult(err));
+    RecordFailure(UtilFunc::ErrorToHresult(err));
     return S_OK;
   }
   currentPath_ = path;
@@ -471,7 +470,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
     } else if (!UtilFunc::CreateFolderTree(file->isDir ? path : ParentFolder(path))) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-      hr = LastErrorResult(err);
+      hr = UtilFunc::ErrorToHresult(err);
     } else if (!file->isDir) {
       hr = UtilFunc::WriteMemoryFile(path, *file);
     }

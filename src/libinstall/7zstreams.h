@@ -9,6 +9,10 @@
 
 #include "libinstall/i7zdecompress.h"
 
+// 7-Zip's headers expect the OLE types already declared.
+#include <windows.h>
+#include <ole2.h>
+
 #include "Common/MyCom.h"
 #include "7zip/Archive/IArchive.h"
 
@@ -52,6 +56,16 @@ Z7_CLASS_IMP_COM_1(COutMemStream, ISequentialOutStream)
   MemoryFile* file_;  // owned by the decompressor's list
   CMemoryBudget* budget_;
   const std::atomic<bool>* cancel_;
+};
+
+// What the archive reader's extract callback forwards to.
+class I7zDecompressCallBack {
+ public:
+  virtual ~I7zDecompressCallBack() {}
+  virtual HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream,
+                               Int32 askExtractMode) = 0;
+  // The reader's verdict on the item last handed out (NExtract::NOperationResult).
+  virtual HRESULT SetOperationResult(Int32 opResult) = 0;
 };
 
 // The archive reader's extract callback, forwarded to I7zDecompressCallBack.

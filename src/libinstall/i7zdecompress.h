@@ -1,13 +1,12 @@
 #pragma once
 // The decompression layer: a 7z archive unpacked into a folder or into
-// memory, spoken to through 7-Zip's own stream interfaces.
+// memory. Our own interface: 7-Zip's types stay behind it, in the 7z*
+// sources, so that the engine's headers never pull them in.
 #include <windows.h>
-#include <ole2.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include "7zip/IStream.h"
 
 // Progress types of OnDecompressProgress / OnExtractProgress.
 enum {
@@ -20,16 +19,6 @@ class I7zDecompressProgressCallBack {
   virtual ~I7zDecompressProgressCallBack() {}
   virtual void OnDecompressProgress(int type, uint32_t total, uint32_t index,
                                     const std::wstring& name) = 0;
-};
-
-// What the archive reader's extract callback forwards to.
-class I7zDecompressCallBack {
- public:
-  virtual ~I7zDecompressCallBack() {}
-  virtual HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream,
-                               Int32 askExtractMode) = 0;
-  // The reader's verdict on the item last handed out (NExtract::NOperationResult).
-  virtual HRESULT SetOperationResult(Int32 opResult) = 0;
 };
 
 // Every Decompress* call answers S_OK only when each item came out whole;
@@ -59,3 +48,6 @@ class I7zDecompress {
   // fails with E_OUTOFMEMORY as a real allocation failure would.
   virtual void SetMemoryLimit(uint64_t bytes) = 0;
 };
+
+// The decompressor over 7-Zip's 7z reader.
+std::unique_ptr<I7zDecompress> Create7zDecompress();

@@ -18,8 +18,6 @@ const wchar_t kPayloadFolder[] = L"files";
 // How long a cancelled worker gets to notice before it is stopped by force.
 const DWORD kCancelGrace = 30000;
 
-bool IsDots(const wchar_t* name) { return !wcscmp(name, L".") || !wcscmp(name, L".."); }
-
 bool FolderExists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
@@ -32,7 +30,7 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
   UtilFunc::CFindHandle find(FindFirstFileW((staging + L"*").c_str(), &fd));
   if (!find) return false;
   do {
-    if (IsDots(fd.cFileName)) continue;
+    if (UtilFunc::IsDotsName(fd.cFileName)) continue;
     std::wstring from = staging + fd.cFileName, to = target + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -55,7 +53,7 @@ bool DeployRootItems(const std::wstring& from, const std::wstring& to) {
   if (!find) return true;
   bool ok = true;
   do {
-    if (IsDots(fd.cFileName) || !wcscmp(fd.cFileName, kPayloadFolder)) continue;
+    if (UtilFunc::IsDotsName(fd.cFileName) || !wcscmp(fd.cFileName, kPayloadFolder)) continue;
     const std::wstring source = from + fd.cFileName, target = to + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CreateDirectoryW(target.c_str(), nullptr);
@@ -118,7 +116,8 @@ int CInstall::StartInstall(int wait) {
   TLOG_INFO << "开始安装...";
   worker_.reset(CreateThread(nullptr, 0, &CInstall::WorkerThread, this, 0, nullptr));
   if (!worker_) {
-    TLOG_ERROR << "创建安装线程失败,last error:" << GetLastError();
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "创建安装线程失败,last error:" << err;
     return 0;
   }
   if (!wait) return 1;
@@ -229,9 +228,9 @@ void CInstall::RemoveOldVersions(const std::wstring& version) {
   UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
   if (find) {
     do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDots(fd.cFileName)) continue;
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || UtilFunc::IsDotsName(fd.cFileName)) continue;
       // Never the version just deployed, should its name match the pattern.
-      if (_wcsicmp(fd.cFileName, version.c_str()) == 0) continue;
+      if (UtilFunc::SamePath(fd.cFileName, version)) continue;
       if (UtilFunc::IsOldVersionFolderName(fd.cFileName)) old.push_back(root_ + fd.cFileName);
     } while (FindNextFileW(find.get(), &fd));
   }

@@ -1,7 +1,6 @@
 #include "libinstall/installstrategydesktopicon.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "common/log.h"
 
@@ -18,7 +17,7 @@ void CSetupStrategyForDesktopIcon::LoadCfg(const boost::property_tree::ptree& no
 }
 
 std::wstring CSetupStrategyForDesktopIcon::BaseFolder() const {
-  return UtilFunc::ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY, SHGFP_TYPE_CURRENT);
+  return UtilFunc::ShellFolder(UtilFunc::SpecialFolder::CommonDesktop);
 }
 
 void CSetupStrategyForDesktopIcon::Install() {

@@ -22,16 +22,6 @@ HKEY RootFromName(const std::string& name) {
   return nullptr;
 }
 
-typedef LONG(WINAPI* RegDeleteKeyExWFn)(HKEY, LPCWSTR, REGSAM, DWORD);
-
-LONG DeleteOneKey(HKEY parent, const std::wstring& name) {
-  static const RegDeleteKeyExWFn deleteKeyEx = reinterpret_cast<RegDeleteKeyExWFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"advapi32.dll"),
-                                               "RegDeleteKeyExW")));
-  if (deleteKeyEx) return deleteKeyEx(parent, name.c_str(), kView, 0);
-  return ::RegDeleteKeyW(parent, name.c_str());
-}
-
 // Deletes parent\name with everything below it, depth first.
 LONG DeleteKeyTree(HKEY parent, const std::wstring& name) {
   UtilFunc::CRegKey key;
@@ -47,7 +37,7 @@ LONG DeleteKeyTree(HKEY parent, const std::wstring& name) {
     if (rc != ERROR_SUCCESS) return rc;
   }
   key.reset();
-  return DeleteOneKey(parent, name);
+  return ::RegDeleteKeyExW(parent, name.c_str(), kView, 0);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 #include "common/installpaths.h"
 #include "common/log.h"
+#include "common/utilfunc.h"
 
 namespace UtilFunc {
 namespace {
@@ -15,15 +17,6 @@ namespace {
 // CLSID_ShellLink, given here so the libraries need no GUID import library.
 const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000,
                                {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-template <class T>
-struct CComPtr {
-  ~CComPtr() {
-    if (p) p->Release();
-  }
-  T* operator->() const { return p; }
-  T* p = nullptr;
-};
 
 std::wstring UpToLastBackslash(const std::wstring& path) {
   size_t slash = path.find_last_of(L'\\');
@@ -41,9 +34,9 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
     if (!::PathFileExistsW(linkFolder.c_str()))
       ::SHCreateDirectoryExW(nullptr, linkFolder.c_str(), nullptr);
   }
-  CComPtr<IShellLinkW> link;
+  Microsoft::WRL::ComPtr<IShellLinkW> link;
   HRESULT hr = ::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                  __uuidof(IShellLinkW), reinterpret_cast<void**>(&link.p));
+                                  IID_PPV_ARGS(link.GetAddressOf()));
   if (FAILED(hr)) {
     TLOG_ERROR << "创建快捷方式对象失败,hr:" << hr;
     return false;
@@ -53,22 +46,19 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
   if (!workingFolder.empty()) link->SetWorkingDirectory(workingFolder.c_str());
   if (!arguments.empty()) link->SetArguments(arguments.c_str());
   if (!icon.empty()) link->SetIconLocation(icon.c_str(), 0);
-  CComPtr<IPersistFile> file;
-  hr = link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file.p));
+  Microsoft::WRL::ComPtr<IPersistFile> file;
+  hr = link.As(&file);
   if (SUCCEEDED(hr)) hr = file->Save(linkPath.c_str(), TRUE);
-  if (FAILED(hr)) TLOG_ERROR << "保存快捷方式失败,hr:" << hr << " " << LogText(linkPath);
+  if (FAILED(hr)) {
+    TLOG_ERROR << "保存快捷方式失败,hr:" << hr << " " << LogText(linkPath);
+    return false;
+  }
   return true;
 }
 
-std::wstring ShellFolder(int csidl, unsigned long flags) {
-  wchar_t buf[MAX_PATH] = {};
-  HRESULT hr = ::SHGetFolderPathW(nullptr, csidl, nullptr, flags, buf);
-  if (FAILED(hr) || buf[0] == 0) {
-    TLOG_ERROR << "获取系统目录失败,csidl:" << csidl << ",hr:" << hr;
-    return std::wstring();
-  }
-  std::wstring folder = buf;
-  if (folder.back() != L'\\') folder.push_back(L'\\');
+std::wstring ShellFolder(SpecialFolder which) {
+  std::wstring folder = GetSpecialFolder(which);
+  if (!folder.empty()) EnsureTrailingBackslash(folder);
   return folder;
 }
 

@@ -3,19 +3,20 @@
 // turning a document's relative link path into a path below the base folder.
 #include <string>
 
+#include "common/specialfolders.h"
 #include "libinstall/installstrategy.h"
 
 namespace UtilFunc {
 
 // Writes a shell link at linkPath (creating its folder) to `target`, working
 // in the target's folder, with optional arguments and icon (index 0). False
-// only when no shell link object could be created. Needs COM on the thread.
+// (logged) when the link could not be created or saved. Needs COM on the thread.
 bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
                     const std::wstring& linkPath, const std::wstring& icon);
 
-// A shell folder (CSIDL_...) with a trailing backslash; empty (logged) when
-// the shell has none.
-std::wstring ShellFolder(int csidl, unsigned long flags);
+// A shell folder with a trailing backslash; empty (logged) when the shell
+// has none.
+std::wstring ShellFolder(SpecialFolder which);
 
 }  // namespace UtilFunc
 

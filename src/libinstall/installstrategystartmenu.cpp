@@ -1,7 +1,6 @@
 #include "libinstall/installstrategystartmenu.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "common/log.h"
 #include "common/utilfunc.h"
@@ -18,7 +17,7 @@ void CSetupStrategyForStartMenu::LoadCfg(const boost::property_tree::ptree& node
 }
 
 std::wstring CSetupStrategyForStartMenu::BaseFolder() const {
-  return UtilFunc::ShellFolder(CSIDL_COMMON_PROGRAMS, SHGFP_TYPE_DEFAULT);
+  return UtilFunc::ShellFolder(UtilFunc::SpecialFolder::CommonPrograms);
 }
 
 void CSetupStrategyForStartMenu::Install() {

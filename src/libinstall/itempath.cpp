@@ -1,8 +1,9 @@
 #include "libinstall/itempath.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
-#include <vector>
+#include "common/installpaths.h"
 
 namespace UtilFunc {
 
@@ -10,14 +11,8 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
-  return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && SamePath(s.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -49,24 +44,13 @@ bool IsSafeArchiveItemName(const std::wstring& name) {
   }
 }
 
-std::wstring FullPathName(const std::wstring& path) {
-  std::vector<wchar_t> buf(MAX_PATH);
-  for (;;) {
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-    if (n == 0) return std::wstring();
-    if (n < buf.size()) return std::wstring(buf.data(), n);
-    buf.resize(n + 1);
-  }
-}
-
 bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& name,
                             std::wstring* path) {
   if (!IsSafeArchiveItemName(name)) return false;
   std::wstring rel = name;
   for (wchar_t& c : rel)
     if (c == L'/') c = L'\\';
-  std::wstring folder = FullPathName(outFolder);
-  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  const std::wstring folder = FullPath(outFolder);
   if (folder.empty()) return false;
   // The install root is the parent of the output folder; a drive root has none.
   const size_t cut = folder.rfind(L'\\');
@@ -81,24 +65,27 @@ bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& n
   }
   // The system must read the path exactly as built; anything it would fold
   // away (and any way out of the root) means the name is not what it seems.
-  const std::wstring full = FullPathName(target);
-  if (!EqualNoCase(full, target) || !StartsWithNoCase(full, root)) return false;
+  const std::wstring full = FullPath(target);
+  if (!SamePath(full, target) || !StartsWithNoCase(full, root)) return false;
   *path = target;
   return true;
 }
 
 bool CreateFolderTree(const std::wstring& folder) {
-  std::wstring path = folder;
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  // The shell wants a full path ("C:" alone would be the drive's current folder).
+  std::wstring path = FullPath(folder);
+  if (path.empty()) return false;
+  if (path.size() == 2 && path[1] == L':') path += L'\\';
   DWORD attr = GetFileAttributesW(path.c_str());
-  if (attr != INVALID_FILE_ATTRIBUTES) return (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const size_t cut = path.find_last_of(L"\\/");
-  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' &&
-      !CreateFolderTree(path.substr(0, cut)))
-    return false;
-  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
-  attr = GetFileAttributesW(path.c_str());
-  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  int rc = ERROR_ALREADY_EXISTS;
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    attr = GetFileAttributesW(path.c_str());
+  }
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  // Callers log the last error: the shell's reason, or a file in the way.
+  SetLastError(rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : rc);
+  return false;
 }
 
 }  // namespace UtilFunc

@@ -21,7 +21,4 @@ bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& n
 // Creates `folder` with all its missing parents; true when it exists afterwards.
 bool CreateFolderTree(const std::wstring& folder);
 
-// The absolute form of `path` (GetFullPathNameW, no length limit); empty on failure.
-std::wstring FullPathName(const std::wstring& path);
-
 }  // namespace UtilFunc

@@ -1,29 +1,11 @@
 #include "libinstall/packageextract.h"
 
 #include <new>
-#include <vector>
 
 #include "common/log.h"
-#include "libinstall/7zdecompress.h"
+#include "common/specialfolders.h"
+#include "common/utilfunc.h"
 #include "libinstall/packageheader.h"
-
-namespace {
-
-HRESULT LastErrorResult(DWORD err) { return err ? HRESULT_FROM_WIN32(err) : E_FAIL; }
-
-// No fixed buffer: the installer may sit in a folder deeper than MAX_PATH.
-std::wstring RunningModulePath() {
-  std::vector<wchar_t> buf(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::wstring();
-    if (n < buf.size()) return std::wstring(buf.data(), n);
-    if (buf.size() >= 32768) return std::wstring();
-    buf.resize(buf.size() * 2);
-  }
-}
-
-}  // namespace
 
 CPackageExtract::CPackageExtract() = default;
 
@@ -51,7 +33,7 @@ void CPackageExtract::Cancel() {
 }
 
 void CPackageExtract::CreateDecompressor() {
-  decompress_.reset(new C7zDecompressImpl);
+  decompress_ = Create7zDecompress();
   decompress_->SetProgressCallBack(this);
   decompress_->SetMemoryLimit(preloadLimit_);
   if (cancelled_) decompress_->Cancel();
@@ -107,20 +89,20 @@ DWORD CPackageExtract::DecodeToMemory() {
 
 bool CPackageExtract::MapPackage() {
   if (mapped_) return true;
-  const std::wstring path = imagePath_.empty() ? RunningModulePath() : imagePath_;
+  const std::wstring path = imagePath_.empty() ? UtilFunc::ModulePath() : imagePath_;
   UtilFunc::CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "打开安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    mapResult_ = LastErrorResult(err);
+    mapResult_ = UtilFunc::ErrorToHresult(err);
     return false;
   }
   LARGE_INTEGER size = {};
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "获取安装程序大小失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    mapResult_ = LastErrorResult(err);
+    mapResult_ = UtilFunc::ErrorToHresult(err);
     return false;
   }
   mapping_.reset(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
@@ -128,7 +110,7 @@ bool CPackageExtract::MapPackage() {
   if (!mapping_ || !view_) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "映射安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    mapResult_ = LastErrorResult(err);
+    mapResult_ = UtilFunc::ErrorToHresult(err);
     return false;
   }
   UtilFunc::PackageHeader header;
@@ -156,7 +138,7 @@ HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
     if (WaitForSingleObject(thread_.get(), INFINITE) != WAIT_OBJECT_0) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "等待预解压线程失败,last error:" << err;
-      return LastErrorResult(err);
+      return UtilFunc::ErrorToHresult(err);
     }
     if (cancelled_) return E_ABORT;
     if (!mapped_) return preloadResult_;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/xmlfile.h"  // Utf8ToWide, WideToUtf8
+#include "common/textconv.h"  // Utf8ToWide, WideToUtf8
 
 namespace UtilFunc {
 

@@ -1,6 +1,8 @@
 #include "skinui/imagecache.h"
 
 #include <objidl.h>
+#include <shlwapi.h>
+#include <wrl/client.h>
 
 #include <map>
 #include <memory>
@@ -10,9 +12,10 @@
 
 namespace {
 
-// The image keeps reading its stream, so stream and memory stay with it.
+// The image keeps reading its stream (frames are decoded on selection), so
+// the stream stays with it.
 struct CachedImage {
-  HGLOBAL memory = nullptr;
+  Microsoft::WRL::ComPtr<IStream> stream;
   std::unique_ptr<Gdiplus::Image> image;
 };
 
@@ -29,27 +32,19 @@ Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
   if (it != cache.end()) return it->second.image.get();
   std::string bytes;
   if (!LoadResourceData(id, type, &bytes)) return nullptr;
-  HGLOBAL mem = GlobalAlloc(GMEM_FIXED, bytes.size());
-  if (!mem) {
-    TLOG_ERROR << "GlobalAlloc失败,last error:" << GetLastError();
+  Microsoft::WRL::ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+  if (!stream) {
+    TLOG_ERROR << "创建图片内存流失败,id:" << id;
     return nullptr;
   }
-  memcpy(reinterpret_cast<void*>(mem), bytes.data(), bytes.size());
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(mem, FALSE, &stream))) {
-    GlobalFree(mem);
-    return nullptr;
-  }
-  std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromStream(stream));
-  stream->Release();
+  std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromStream(stream.Get()));
   if (!image || image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0) {
     TLOG_ERROR << "图片解码失败,id:" << id << ",status:" << (image ? image->GetLastStatus() : -1);
-    image.reset();
-    GlobalFree(mem);
     return nullptr;
   }
   CachedImage& entry = cache[id];
-  entry.memory = mem;
+  entry.stream = std::move(stream);
   entry.image = std::move(image);
   return entry.image.get();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The UI vocabulary documents (strings 201, skins 202, styles 203) and their
-// process-wide registries.
+// The UI vocabulary documents (skins 202, styles 203) and their process-wide
+// registries. The string table (201) and the resource readers live in
+// common, below the framework; they are part of the vocabulary all the same.
 #include <windows.h>
 
 #include <cstdint>
@@ -8,29 +9,23 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "common/resource.h"
+#include "common/stringtable.h"
+#include "common/xmlfile.h"
+
 class CSWSkin;
 class CSWStyle;
 
-// Copies resource `id` (low 16 bits) of the named type out of the module
-// (null: the program's own file). False when missing or empty.
-bool LoadResourceData(uint32_t id, const std::wstring& type, std::string* out, HMODULE module = nullptr);
+using UtilFunc::ParseXmlDocument;
 
-// Parses an XML document the way every resource document is read (a leading
-// byte-order mark is skipped). False, with a log line, on a reader error.
-bool ParseXmlDocument(const std::string& bytes, boost::property_tree::ptree* tree);
-
-// Load resources 201, 202, 203 of the module. On an error they stop there
-// and return false; entries stored before it stay.
-bool LoadStringTable(HMODULE module = nullptr);
+// Load resources 202, 203 of the module. On an error they stop there and
+// return false; entries stored before it stay.
 bool LoadSkins(HMODULE module = nullptr);
 bool LoadStyles(HMODULE module = nullptr);
 // The same from document text.
-bool LoadStringTableXml(const std::string& xml);
 bool LoadSkinsXml(const std::string& xml);
 bool LoadStylesXml(const std::string& xml);
 
-// The text of a string id, or an empty text; valid for the process's life.
-const std::wstring& GetString(const std::wstring& id);
 // None when the id is unknown.
 CSWSkin* FindSkin(const std::string& id);
 CSWStyle* FindStyle(const std::string& id);

@@ -3,10 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <vector>
-
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "common/textconv.h"
 
 std::string SelfDeleteBatchText(const std::wstring& name) {
@@ -50,11 +49,10 @@ bool WriteAndStartSelfDelete(const std::wstring& programPath) {
 }
 
 void DeleteSelf() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  if (!n || n >= buf.size()) {
+  const std::wstring self = UtilFunc::ModulePath();
+  if (self.empty()) {
     TLOG_ERROR << "创建bat文件失败";
     return;
   }
-  WriteAndStartSelfDelete(std::wstring(buf.data(), n));
+  WriteAndStartSelfDelete(self);
 }

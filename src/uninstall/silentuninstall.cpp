@@ -4,27 +4,17 @@
 #include <shlobj.h>
 
 #include <memory>
-#include <vector>
 
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "common/utilfunc.h"
-#include "skinui/resdoc.h"
+#include "common/stringtable.h"
 #include "uninstall/selfdelete.h"
 #include "uninstall/uninstallengine.h"
 
-namespace {
-
-std::wstring ModulePath() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  return (n && n < buf.size()) ? std::wstring(buf.data(), n) : std::wstring();
-}
-
-}  // namespace
-
 int UninstallSilent() {
   auto engine = std::make_unique<CUninstall>();
-  const std::wstring self = ModulePath();
+  const std::wstring self = UtilFunc::ModulePath();
   const std::wstring root = self.substr(0, self.find_last_of(L'\\') + 1);
   UtilFunc::TerminatePathFileProcesses(root + GetString(L"main_exe_name"));
 

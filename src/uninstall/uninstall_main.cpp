@@ -4,8 +4,8 @@
 #include "common/commandline.h"
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/stringtable.h"
 #include "common/utilfunc.h"
-#include "skinui/resdoc.h"
 #include "uninstall/silentuninstall.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {

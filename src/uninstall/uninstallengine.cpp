@@ -2,13 +2,15 @@
 
 #include <windows.h>
 #include <process.h>
-#include <shlobj.h>
 #include <shlwapi.h>
+
+#include <algorithm>
 
 #include <boost/property_tree/ptree.hpp>
 
 #include "common/installpaths.h"
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
 
@@ -17,30 +19,12 @@ namespace {
 const wchar_t kIniFile[] = L"Corvo.ini";
 const wchar_t kDataFolder[] = L"Corvo";
 const wchar_t kMainExe[] = L"Corvo.exe";
+// How long a cancelled worker gets to notice before it is stopped by force.
+const DWORD kCancelGrace = 30000;
 
-bool IsDots(const wchar_t* name) { return !wcscmp(name, L".") || !wcscmp(name, L".."); }
-
-// Skip paths match without regard to case or trailing backslashes.
-std::wstring FoldPath(std::wstring path) {
+std::wstring WithoutTrailingBackslashes(std::wstring path) {
   UtilFunc::StripTrailingBackslashes(path);
-  if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
   return path;
-}
-
-std::wstring ModuleFolder() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  if (!n || n >= buf.size()) return std::wstring();
-  std::wstring path(buf.data(), n);
-  size_t slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
-std::wstring RoamingAppData() {
-  wchar_t buf[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)))
-    return std::wstring();
-  return buf;
 }
 
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
@@ -67,7 +51,17 @@ std::wstring ReadInstalledVersion(const std::wstring& root) {
 }
 
 CUninstall::CUninstall() = default;
-CUninstall::~CUninstall() = default;
+
+CUninstall::~CUninstall() {
+  // The worker uses this object: it must be gone before the members are.
+  if (worker_) {
+    cancel_ = true;
+    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT) {
+      TLOG_ERROR << "卸载线程未能及时停止,强制结束";
+      TerminateThread(worker_.get(), 0);
+    }
+  }
+}
 
 int CUninstall::SetCallBack(IUnInstallCallBack* callback) {
   callback_ = callback;
@@ -76,16 +70,19 @@ int CUninstall::SetCallBack(IUnInstallCallBack* callback) {
 
 void CUninstall::AddSkipPath(const std::wstring& path) {
   UtilFunc::CCriticalSectionGuard guard(lock_);
-  skipPaths_.insert(FoldPath(path));
+  skipPaths_.push_back(WithoutTrailingBackslashes(path));
 }
 
-std::set<std::wstring> CUninstall::CopySkipPaths() {
+std::vector<std::wstring> CUninstall::CopySkipPaths() {
   UtilFunc::CCriticalSectionGuard guard(lock_);
   return skipPaths_;
 }
 
-bool CUninstall::IsSkipped(const std::set<std::wstring>& skip, std::wstring path) const {
-  return skip.count(FoldPath(std::move(path))) != 0;
+// Skip paths match without regard to case or trailing backslashes.
+bool CUninstall::IsSkipped(const std::vector<std::wstring>& skip, std::wstring path) {
+  UtilFunc::StripTrailingBackslashes(path);
+  return std::any_of(skip.begin(), skip.end(),
+                     [&](const std::wstring& s) { return UtilFunc::SamePath(s, path); });
 }
 
 unsigned __stdcall CUninstall::WorkerThread(void* self) {
@@ -94,19 +91,25 @@ unsigned __stdcall CUninstall::WorkerThread(void* self) {
 }
 
 int CUninstall::StartUnInstall(int wait) {
-  UtilFunc::CHandle thread(reinterpret_cast<HANDLE>(
+  if (worker_) {
+    // A second worker would run the same deletions over the first one.
+    TLOG_ERROR << "卸载已经开始,不再重复启动";
+    return 0;
+  }
+  worker_.reset(reinterpret_cast<HANDLE>(
       _beginthreadex(nullptr, 0, &CUninstall::WorkerThread, this, 0, nullptr)));
-  if (!thread) {
-    TLOG_ERROR << "创建卸载线程失败,last error:" << GetLastError();
+  if (!worker_) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "创建卸载线程失败,last error:" << err;
     return 0;
   }
   if (!wait) return 1;
-  if (WaitForSingleObject(thread.get(), waitLimit_) != WAIT_OBJECT_0) {
-    TLOG_ERROR << "卸载超时,停止卸载线程";
-    TerminateThread(thread.get(), 0);
-    return 0;
-  }
-  return 1;
+  if (WaitForSingleObject(worker_.get(), waitLimit_) == WAIT_OBJECT_0) return 1;
+
+  TLOG_ERROR << "卸载超时,停止卸载线程";
+  cancel_ = true;
+  TerminateThread(worker_.get(), 0);
+  return 0;
 }
 
 void CUninstall::Notify(int step, const std::wstring& text) {
@@ -115,7 +118,7 @@ void CUninstall::Notify(int step, const std::wstring& text) {
 }
 
 void CUninstall::DoStartUnInstall() {
-  if (root_.empty()) root_ = ModuleFolder();
+  if (root_.empty()) root_ = UtilFunc::ModuleFolder();
   UtilFunc::EnsureTrailingBackslash(root_);
   const std::wstring version = ReadInstalledVersion(root_);
   std::wstring instDir = root_;
@@ -124,14 +127,22 @@ void CUninstall::DoStartUnInstall() {
   GetMacroMap()[L"$VERSION"] = version;
 
   Notify(StepBegin);
+  auto stopped = [this] {
+    if (Cancelled()) TLOG_INFO << "卸载已取消";
+    return Cancelled();
+  };
+  if (stopped()) return;
   // Without a version there is no version folder, and so no document to run.
   if (version.empty())
     TLOG_ERROR << "未找到安装版本,跳过卸载配置:" << UtilFunc::LogText(root_ + kIniFile);
   else
     RunUninstallStrategy(root_ + version + L"\\");
+  if (stopped()) return;
   DeleteUserDataFolder(version);
   Notify(StepDeleting);
+  if (stopped()) return;
   DeleteListedFiles();
+  if (stopped()) return;
   Notify(StepDone);
 }
 
@@ -142,10 +153,10 @@ void CUninstall::RunUninstallStrategy(const std::wstring& versionFolder) {
 
 void CUninstall::DeleteUserDataFolder(const std::wstring& version) {
   if (UtilFunc::IsExeRunning(kMainExe)) return;
-  if (!appDataSet_) appData_ = RoamingAppData();
+  const std::wstring appData = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::RoamingAppData);
   // Only one version's folder, never the data of every version.
-  if (version.empty() || appData_.empty()) return;
-  std::wstring base = appData_;
+  if (version.empty() || appData.empty()) return;
+  std::wstring base = appData;
   UtilFunc::EnsureTrailingBackslash(base);
   base += kDataFolder;
   const std::wstring folder = base + L"\\" + version;
@@ -186,17 +197,18 @@ void CUninstall::CollectVersionFolders(std::vector<std::wstring>& list) {
   UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
   if (!find) return;
   do {
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDots(fd.cFileName) &&
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !UtilFunc::IsDotsName(fd.cFileName) &&
         UtilFunc::IsOldVersionFolderName(fd.cFileName))
       list.push_back(root_ + fd.cFileName);
   } while (FindNextFileW(find.get(), &fd));
 }
 
 void CUninstall::DeleteListedFiles() {
-  const std::set<std::wstring> skip = CopySkipPaths();
+  const std::vector<std::wstring> skip = CopySkipPaths();
   std::vector<std::wstring> list = ReadUninstallFileList();
   CollectVersionFolders(list);
   for (const std::wstring& entry : list) {
+    if (Cancelled()) return;
     if (!PathFileExistsW(entry.c_str())) continue;
     const std::wstring full = UtilFunc::FullPath(entry);
     if (IsSkipped(skip, full)) continue;
@@ -215,12 +227,13 @@ void CUninstall::DeleteListedFiles() {
 
 int CUninstall::DeleteFolderTree(std::wstring folder) {
   UtilFunc::EnsureTrailingBackslash(folder);
-  const std::set<std::wstring> skip = CopySkipPaths();
+  const std::vector<std::wstring> skip = CopySkipPaths();
   WIN32_FIND_DATAW fd;
   UtilFunc::CFindHandle find(FindFirstFileW((folder + L"*").c_str(), &fd));
   if (find) {
     do {
-      if (IsDots(fd.cFileName)) continue;
+      if (Cancelled()) break;
+      if (UtilFunc::IsDotsName(fd.cFileName)) continue;
       const std::wstring path = folder + fd.cFileName;
       if (IsSkipped(skip, path)) continue;
       if (IsLink(fd.dwFileAttributes)) {

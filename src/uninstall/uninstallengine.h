@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ class IUnInstall {
   // A path that must survive the uninstall (the running uninstaller itself).
   virtual void AddSkipPath(const std::wstring& path) = 0;
   // Starts the worker; with wait nonzero waits for it (at most the wait limit)
-  // and returns 0 when it had to be stopped.
+  // and returns 0 when it had to be stopped. One worker per engine.
   virtual int StartUnInstall(int wait) = 0;
   // The last step reported (0 before any).
   virtual int LastStep() const = 0;
@@ -42,20 +41,25 @@ class IUnInstall {
 class CUninstall : public IUnInstall {
  public:
   CUninstall();
+  // A worker still running is cancelled and waited for before anything goes.
   ~CUninstall() override;
+  CUninstall(const CUninstall&) = delete;
+  CUninstall& operator=(const CUninstall&) = delete;
 
   int SetCallBack(IUnInstallCallBack* callback) override;
   void AddSkipPath(const std::wstring& path) override;
   int StartUnInstall(int wait) override;
   int LastStep() const override { return lastStep_; }
 
-  // Test seams: the install root (default: this program's folder), the roaming
-  // application-data folder, and the wait limit of StartUnInstall(1).
+  // Makes a running worker stop before its next piece of work; it then
+  // reports no further step.
+  void Cancel() { cancel_ = true; }
+  bool Cancelled() const { return cancel_.load(); }
+
+  // Test seams: the install root (default: this program's folder) and the
+  // wait limit of StartUnInstall(1). The user's data folder lies below the
+  // roaming application-data folder (UtilFunc::SpecialFolder).
   void SetInstallRoot(const std::wstring& root) { root_ = root; }
-  void SetAppDataFolder(const std::wstring& folder) {
-    appData_ = folder;
-    appDataSet_ = true;
-  }
   void SetWaitLimit(DWORD ms) { waitLimit_ = ms; }
 
   // The worker's sequence, run on the calling thread (the worker runs this).
@@ -66,8 +70,8 @@ class CUninstall : public IUnInstall {
  private:
   static unsigned __stdcall WorkerThread(void* self);
   void Notify(int step, const std::wstring& text = std::wstring());
-  std::set<std::wstring> CopySkipPaths();
-  bool IsSkipped(const std::set<std::wstring>& skip, std::wstring path) const;
+  std::vector<std::wstring> CopySkipPaths();
+  static bool IsSkipped(const std::vector<std::wstring>& skip, std::wstring path);
   void RunUninstallStrategy(const std::wstring& versionFolder);
   void DeleteUserDataFolder(const std::wstring& version);
   void DeleteListedFiles();
@@ -77,14 +81,14 @@ class CUninstall : public IUnInstall {
 
   IUnInstallCallBack* callback_ = nullptr;
   CInstallStrategy strategies_{CInstallStrategy::kUninstallSection};
-  std::set<std::wstring> skipPaths_;  // upper-cased, without trailing backslashes
+  std::vector<std::wstring> skipPaths_;  // without trailing backslashes
   UtilFunc::CCriticalSection lock_;
   std::wstring flagFile_;
   std::wstring root_;     // with a trailing backslash once the worker runs
-  std::wstring appData_;  // the roaming application-data folder
-  bool appDataSet_ = false;
   std::atomic<int> lastStep_{0};
+  std::atomic<bool> cancel_{false};
   DWORD waitLimit_ = 600000;
+  UtilFunc::CHandle worker_;
 };
 
 // The installed version from root\Corvo.ini [Common] Version, or an empty

@@ -20,13 +20,12 @@ namespace {
 // Records the retry waits instead of sleeping through them.
 class CRecordingSleeper : public UtilFunc::ISleeper {
  public:
-  CRecordingSleeper() : previous_(UtilFunc::SetSleeper(this)) {}
-  ~CRecordingSleeper() override { UtilFunc::SetSleeper(previous_); }
+  CRecordingSleeper() : scope_(this) {}
   void Sleep(DWORD ms) override { total += ms; }
   DWORD total = 0;
 
  private:
-  UtilFunc::ISleeper* previous_;
+  UtilFunc::CSleeperScope scope_;
 };
 
 UtilFunc::CHandle Hold(const std::wstring& path, DWORD share) {

@@ -190,7 +190,7 @@ class CNoSleep : public UtilFunc::ISleeper {
 
 TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   CNoSleep noSleep;
-  UtilFunc::ISleeper* previous = UtilFunc::SetSleeper(&noSleep);
+  UtilFunc::CSleeperScope sleeper(&noSleep);
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
   CFileHolder holder(root_ + L"{VersionNameFolder}\\files\\bin\\tool.dll");
   std::unique_ptr<CInstall> engine(new CInstall());
@@ -199,7 +199,6 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   engine->SetInstallPath(root_);
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 1);
-  UtilFunc::SetSleeper(previous);
   ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
   EXPECT_EQ(engine->LastStage(), StageFailed);
   EXPECT_NE(testutil::LogTail(log).find("拷贝到版本目录失败"), std::string::npos);

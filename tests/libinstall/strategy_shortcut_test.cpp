@@ -8,6 +8,7 @@
 #include "common/handles.h"
 #include "common/installpaths.h"
 #include "libinstall/installstrategydesktopicon.h"
+#include "libinstall/installstrategyshortcut.h"
 #include "libinstall/installstrategystartmenu.h"
 #include "strategy_testutil.h"
 #include "support/testutil.h"
@@ -121,6 +122,18 @@ TEST_F(Shortcuts, InstallWritesLinksThatReadBack) {
                   " cmd=\"/second\"/></desktopicon>");
   again.Install();
   EXPECT_EQ(ReadLink(base_ + L"Tarrow.lnk").arguments, L"/second");
+}
+
+// A link whose file cannot be written is a failure, not a success.
+TEST_F(Shortcuts, CreateShortcutFailsWhenTheLinkCannotBeSaved) {
+  const std::wstring target = root_ + L"\\Corvo.exe";
+  // A file stands where the link's folder would have to be.
+  ASSERT_TRUE(testutil::WriteFile(base_ + L"blocker", "x"));
+  size_t before = testutil::LogSize();
+  EXPECT_FALSE(UtilFunc::CreateShortcut(target, L"", base_ + L"blocker\\Tarrow.lnk", L""));
+  EXPECT_NE(testutil::LogTail(before).find("保存快捷方式失败"), std::string::npos);
+  EXPECT_TRUE(UtilFunc::CreateShortcut(target, L"", base_ + L"Tarrow.lnk", L""));
+  EXPECT_TRUE(ReadLink(base_ + L"Tarrow.lnk").loaded);
 }
 
 TEST_F(Shortcuts, UninstallRemovesLinksAndTheProductFolder) {

@@ -58,7 +58,7 @@ TEST(ComposeCache, PreparedCellsFollowSizeStateAndScale) {
       {"same image, other rule", 200, "imgsrc='103' rendertype='9cell' 9CellParams='5,5,5,5,5,5,5,5'", {5, 7, 90, 60}, 0, 1.0f},
   };
   for (const Case& c : cases) {
-    OverrideDpiPercent(c.percent);
+    skintest::CDpiScope dpi(c.percent);
     auto skin = LoadSkin(c.attrs);
     Canvas direct, first, again;
     {
@@ -74,7 +74,6 @@ TEST(ComposeCache, PreparedCellsFollowSizeStateAndScale) {
     EXPECT_EQ(FirstDifference(direct, first), "") << c.name;
     EXPECT_EQ(FirstDifference(direct, again), "") << c.name;
   }
-  OverrideDpiPercent(100);
   EXPECT_GT(CSWComposeCache::Instance().Count(), 0u);
 }
 

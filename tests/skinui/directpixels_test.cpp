@@ -91,7 +91,7 @@ TEST(DirectPixels, SameAsDrawingThroughGdiplus) {
       {"bar outside the clip", kBar, 100, {1, 50, 88, 8}, 0, 1.0f, kOutside, true},
   };
   for (const Case& c : cases) {
-    OverrideDpiPercent(c.percent);
+    skintest::CDpiScope dpi(c.percent);
     auto skin = LoadSkin(c.attrs);
     DibCanvas direct(c.bottomUp), gdiplus(c.bottomUp);
     for (DibCanvas* canvas : {&direct, &gdiplus}) {
@@ -117,7 +117,6 @@ TEST(DirectPixels, SameAsDrawingThroughGdiplus) {
     }
     EXPECT_EQ(FirstDifference(direct, gdiplus), "") << c.name;
   }
-  OverrideDpiPercent(100);
 }
 
 // Anything but a plain 32-bit DIB in pixel mapping is drawn through GDI+.

@@ -7,6 +7,7 @@
 #include "skinui/resdoc.h"
 #include "skinui/swskin.h"
 #include "skinui/swstyle.h"
+#include "skinui/skinfixture.h"
 #include "support/testutil.h"
 
 using testutil::Widen;
@@ -14,10 +15,7 @@ using testutil::Widen;
 namespace {
 
 // Sets the DPI factor for one test and puts 100 back.
-struct DpiGuard {
-  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
-  ~DpiGuard() { OverrideDpiPercent(100); }
-};
+using DpiGuard = skintest::CDpiScope;
 
 }  // namespace
 

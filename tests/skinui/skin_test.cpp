@@ -15,10 +15,7 @@ using Gdiplus::Rect;
 
 namespace {
 
-struct DpiGuard {
-  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
-  ~DpiGuard() { OverrideDpiPercent(100); }
-};
+using DpiGuard = skintest::CDpiScope;
 
 using skintest::PixelCanvas;
 

@@ -7,11 +7,25 @@
 #include <memory>
 #include <string>
 
+#include "skinui/dpiscale.h"
 #include "skinui/resdoc.h"
 #include "skinui/swskin.h"
 #include "skinui/swsurface.h"
 
 namespace skintest {
+
+// The process-wide DPI factor for one scope; the previous one comes back even
+// when an assertion leaves the test early.
+class CDpiScope {
+ public:
+  explicit CDpiScope(int percent) : previous_(GetDpiScale().Percent) { OverrideDpiPercent(percent); }
+  ~CDpiScope() { OverrideDpiPercent(previous_); }
+  CDpiScope(const CDpiScope&) = delete;
+  CDpiScope& operator=(const CDpiScope&) = delete;
+
+ private:
+  int32_t previous_;
+};
 
 // Loaded at the current DPI factor.
 inline std::unique_ptr<CSWSkin> LoadSkin(const std::string& attrs) {

@@ -7,13 +7,11 @@
 #include "skinui/resdoc.h"
 #include "skinui/swwidgets.h"
 #include "skinui/testhost.h"
+#include "skinui/skinfixture.h"
 
 namespace {
 
-struct DpiGuard {
-  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
-  ~DpiGuard() { OverrideDpiPercent(100); }
-};
+using DpiGuard = skintest::CDpiScope;
 
 std::string Layout(const std::string& body, const std::string& viewAttrs = "pos='0,0,600,400'") {
   return "<window width='600' height='400'><view " + viewAttrs + ">" + body + "</view></window>";

@@ -3,11 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "support/testutil.h"
 #include "uninstall/selfdelete.h"
 #include "uninstall/uninstallengine.h"
@@ -54,6 +58,7 @@ class UninstallEngine : public ::testing::Test {
   void SetUp() override {
     root_ = tmp_.path() + L"Tarrow\\";
     appData_ = tmp_.path() + L"AppData";
+    appDataOverride_ = std::make_unique<UtilFunc::CSpecialFolderOverride>(UtilFunc::SpecialFolder::RoamingAppData, appData_);
     Write(L"Corvo.ini", "[Common]\r\nVersion=10.01.07C\r\n");
     Write(L"Corvo.exe", "main");
     Write(L"Uninstall.exe", "self");
@@ -76,7 +81,6 @@ class UninstallEngine : public ::testing::Test {
   }
   void Run(CUninstall& engine) {
     engine.SetInstallRoot(root_);
-    engine.SetAppDataFolder(appData_);
     ASSERT_EQ(engine.StartUnInstall(1), 1);
   }
   static bool KeyExists(const wchar_t* subkey) {
@@ -89,6 +93,7 @@ class UninstallEngine : public ::testing::Test {
 
   CTempDir tmp_;
   std::wstring root_, appData_;
+  std::unique_ptr<UtilFunc::CSpecialFolderOverride> appDataOverride_;
 };
 
 TEST_F(UninstallEngine, RemovesWhatTheDocumentListsAndEveryVersionFolder) {
@@ -141,6 +146,48 @@ TEST_F(UninstallEngine, SkipPathsIgnoreCaseAndTrailingBackslashes) {
   EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin\\tool.dll"));
   EXPECT_TRUE(Exists(root_ + L"Corvo.exe"));
   EXPECT_FALSE(Exists(root_ + L"10.01.07C\\setup.xml"));
+}
+
+// The engine is destroyed while its worker is inside the first report: the
+// destructor must stop the worker and wait for it, so that nothing of the
+// engine is used once it is gone and nothing further is removed.
+TEST_F(UninstallEngine, DestructionCancelsAndWaitsForTheWorker) {
+  class CHeldInFirstStep : public IUnInstallCallBack {
+   public:
+    void OnUnInstallStep(int step, const std::wstring&) override {
+      if (destroyed) lateCalls++;
+      if (step != StepBegin) return;
+      SetEvent(entered.get());
+      // Held until the destructor asks the worker to stop; the bound only
+      // keeps a broken engine from hanging the test.
+      for (int i = 0; i < 1000 && !engine->Cancelled(); ++i) Sleep(10);
+      sawCancel = engine->Cancelled();
+    }
+    UtilFunc::CHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CUninstall* engine = nullptr;
+    std::atomic<bool> destroyed{false}, sawCancel{false};
+    std::atomic<int> lateCalls{0};
+  } callback;
+
+  auto engine = std::make_unique<CUninstall>();
+  callback.engine = engine.get();
+  engine->SetCallBack(&callback);
+  engine->SetInstallRoot(root_);
+  ASSERT_EQ(engine->StartUnInstall(0), 1);
+  ASSERT_EQ(WaitForSingleObject(callback.entered.get(), 30000), WAIT_OBJECT_0);
+  engine.reset();
+  callback.destroyed = true;
+
+  EXPECT_TRUE(callback.sawCancel);
+  EXPECT_EQ(callback.lateCalls, 0);
+  EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin\\tool.dll"));
+  EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\10.01.07C\\user.db"));
+}
+
+TEST_F(UninstallEngine, SecondStartIsRefused) {
+  CUninstall engine;
+  Run(engine);
+  EXPECT_EQ(engine.StartUnInstall(1), 0);
 }
 
 TEST_F(UninstallEngine, DocumentThatStopsMidwayKeepsTheEntriesBeforeIt) {
@@ -224,7 +271,7 @@ TEST(UninstallLinks, AreRemovedNotFollowed) {
 
   CUninstall engine;
   engine.SetInstallRoot(base + L"\\root\\");
-  engine.SetAppDataFolder(base + L"\\appdata");
+  UtilFunc::CSpecialFolderOverride appData(UtilFunc::SpecialFolder::RoamingAppData, base + L"\\appdata");
   ASSERT_EQ(engine.StartUnInstall(1), 1);
   EXPECT_TRUE(Exists(base + L"\\outside\\keep.txt"));
   EXPECT_FALSE(Exists(base + L"\\root\\10.01.07C\\a.txt"));
