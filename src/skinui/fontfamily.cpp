@@ -15,20 +15,10 @@ const FontFamily* GenericSans() {
   return family;
 }
 
-bool IsBeforeVista() {
-  OSVERSIONINFOW info = {sizeof(info)};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExW(&info);
-#pragma GCC diagnostic pop
-  return info.dwMajorVersion < 6;
-}
-
 }  // namespace
 
-std::wstring UiFontFamilyName() {
-  return IsBeforeVista() ? L"\x5B8B\x4F53" : L"\x5FAE\x8F6F\x96C5\x9ED1";
-}
+// Every system the programs run on (Windows 7 and later) carries this face.
+std::wstring UiFontFamilyName() { return L"\x5FAE\x8F6F\x96C5\x9ED1"; }
 
 std::unique_ptr<Font> CreateUiFont(const std::wstring& family, float size, int style) {
   FontFamily named(family.c_str());

@@ -8,7 +8,7 @@
 
 namespace UtilFunc {
 
-// "微软雅黑", or "宋体" before Vista.
+// "微软雅黑".
 std::wstring UiFontFamilyName();
 // A pixel-sized font of the family; falls back to the generic sans-serif
 // family. Null when neither can be made.

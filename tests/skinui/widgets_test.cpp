@@ -9,6 +9,7 @@
 #include "skinui/dpiscale.h"
 #include "skinui/recordsurface.h"
 #include "skinui/resdoc.h"
+#include "skinui/skinfixture.h"
 #include "skinui/swskin.h"
 #include "skinui/swwidgets.h"
 #include "skinui/testhost.h"
@@ -27,10 +28,7 @@ void LoadDocs() {
                             " PushTextColor='0xFF000003' DisableTextColor='0xFF000004' HoverFontStyle='4'/></styles>"));
 }
 
-struct DpiGuard {
-  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
-  ~DpiGuard() { OverrideDpiPercent(100); }
-};
+using DpiGuard = skintest::CDpiScope;
 
 // A widget whose State a test sets directly.
 template <class T>
