@@ -7,6 +7,7 @@
 #include "skinui/dpiscale.h"
 #include "skinui/recordsurface.h"
 #include "skinui/resdoc.h"
+#include "skinui/skinfixture.h"
 #include "skinui/swedit.h"
 #include "skinui/swwindowimpl.h"
 #include "skinui/testhost.h"
@@ -100,10 +101,7 @@ ColorAnswer AskColor(const CSWEditBase& e, UINT msg) {
   return a;
 }
 
-struct DpiGuard {
-  explicit DpiGuard(int percent) { OverrideDpiPercent(percent); }
-  ~DpiGuard() { OverrideDpiPercent(100); }
-};
+using DpiGuard = skintest::CDpiScope;
 
 }  // namespace
 
