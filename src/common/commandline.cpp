@@ -2,13 +2,52 @@
 
 #include <windows.h>
 #include <shlwapi.h>
+namespace {
+
+// The install folder is the one switch whose value may hold blanks unquoted:
+// installers are scripted as "/S /D=C:\Program Files\X", folder last.
+const wchar_t kFolderSwitch[] = L"D";
+
+// End of an unquoted folder value starting at `from`: the first blank (outside
+// quotes) whose next non-blank character starts another switch, else the end.
+size_t FolderValueEnd(const std::wstring& s, size_t from) {
+  bool inQuotes = false;
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == L'"') {
+      inQuotes = !inQuotes;
+    } else if (s[i] == L' ' && !inQuotes) {
+      size_t next = i;
+      while (next < s.size() && s[next] == L' ') ++next;
+      if (next < s.size() && (s[next] == L'/' || s[next] == L'-')) return i;
+    }
+  }
+  return s.size();
+}
+
+// End of a folder value whose switch was opened by a quote ("/D=C:\a b"): the
+// first quote followed by a blank or the end of the line; the end if none.
+size_t QuotedFolderValueEnd(const std::wstring& s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] == L'"' && (i + 1 == s.size() || s[i + 1] == L' ')) return i;
+  }
+  return s.size();
+}
+
+std::wstring WithoutQuotes(const std::wstring& value) {
+  std::wstring out;
+  for (wchar_t v : value)
+    if (v != L'"') out += v;
+  return out;
+}
+
+}  // namespace
 
 bool CCommandLine::Parse(const wchar_t* cmdLine) {
   if (!cmdLine) return false;
   raw_ = cmdLine;
   const std::wstring& s = raw_;
 
-  bool inSwitch = false, inQuotes = false, afterEquals = false;
+  bool inSwitch = false, inQuotes = false, afterEquals = false, openedByQuote = false;
   size_t nameStart = 0, valueStart = 0;
   std::wstring name;
   // The scan includes the terminating NUL, which ends a pending switch.
@@ -18,6 +57,7 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
       if (!inSwitch) {
         inSwitch = true;
         nameStart = i + 1;
+        openedByQuote = i > 0 && s[i - 1] == L'"';
       }
     } else if (c == L'=') {
       // Inside quotes "=" belongs to the value: /D="C:\a=b" gives C:\a=b.
@@ -25,6 +65,17 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
         name = s.substr(nameStart, i - nameStart);
         valueStart = i + 1;
         afterEquals = true;
+        const bool quotedValue = valueStart < s.size() && s[valueStart] == L'"';
+        if (name == kFolderSwitch && (openedByQuote || !quotedValue)) {
+          // The folder is taken whole here; the scan goes on after it.
+          size_t end = openedByQuote ? QuotedFolderValueEnd(s, valueStart)
+                                     : FolderValueEnd(s, valueStart);
+          std::wstring value = WithoutQuotes(s.substr(valueStart, end - valueStart));
+          while (!value.empty() && value.back() == L' ') value.pop_back();
+          switches_[name] = value;
+          inSwitch = afterEquals = false;
+          i = end;  // passes over the closing quote or the blank before the next switch
+        }
       }
     } else if (c == L'"') {
       if (inSwitch) inQuotes = !inQuotes;
@@ -32,11 +83,7 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
       if (inSwitch && !inQuotes) {
         if (afterEquals) {
           afterEquals = false;
-          std::wstring value = s.substr(valueStart, i - valueStart);
-          std::wstring unquoted;
-          for (wchar_t v : value)
-            if (v != L'"') unquoted += v;
-          switches_[name] = unquoted;
+          switches_[name] = WithoutQuotes(s.substr(valueStart, i - valueStart));
         } else {
           switches_[s.substr(nameStart, i - nameStart)] = L"1";
         }

@@ -1,5 +1,7 @@
 #pragma once
 // The switch table of a command line: "/S", "-D=C:\Apps\X", "/D=\"C:\with blank\"".
+// The install folder D may also be written unquoted with blanks, up to the
+// next switch ("/D=C:\Program Files\X /S"), or quoted whole ("\"/D=C:\a b\"").
 #include <map>
 #include <string>
 

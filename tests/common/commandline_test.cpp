@@ -9,26 +9,43 @@ struct Case {
   std::map<std::wstring, std::wstring> expected;
 };
 
+const wchar_t kPf[] = L"C:\\Program Files\\Tarrow";
+
 const Case kCases[] = {
     {L"/S", {{L"S", L"1"}}},
     {L"-S", {{L"S", L"1"}}},
     {L"/s", {{L"s", L"1"}}},  // names are case-sensitive: not the silent switch
     {L"/S=0", {{L"S", L"0"}}},
     {L"/S /D=C:\\Apps\\X", {{L"S", L"1"}, {L"D", L"C:\\Apps\\X"}}},
-    {L"/D=\"C:\\Program Files\\Tarrow\" /S", {{L"D", L"C:\\Program Files\\Tarrow"}, {L"S", L"1"}}},
-    {L"/D=C:\\Program Files\\Tarrow /S", {{L"D", L"C:\\Program"}, {L"S", L"1"}}},
     {L"--S", {{L"-S", L"1"}}},
     {L"/D= /S", {{L"D", L""}, {L"S", L"1"}}},
-    {L"/D=a=b", {{L"D=a", L"b"}}},
+    {L"/S /D=", {{L"S", L"1"}, {L"D", L""}}},
+    {L"/X=a=b", {{L"X=a", L"b"}}},  // a second "=" takes the name again
     // Inside quotes "=" is part of the value.
-    {L"/D=\"C:\\a=b\"", {{L"D", L"C:\\a=b"}}},
+    {L"/X=\"C:\\a=b\"", {{L"X", L"C:\\a=b"}}},
     {L"word /S", {{L"S", L"1"}}},
     {L"x-y", {{L"y", L"1"}}},
-    {L"\"/D=C:\\a b\"", {{L"D", L"C:\\a"}}},  // a quote before the "/" does not count
-    {L"/D=\"C:\\open", {}},                    // still in quotes at the end: dropped
-    {L"/S /S=2", {{L"S", L"2"}}},              // the last occurrence wins
+    {L"\"/X=C:\\a b\"", {{L"X", L"C:\\a"}}},  // a quote before the "/" does not count
+    {L"/X=\"C:\\open", {}},                    // still in quotes at the end: dropped
+    {L"/S /S=2", {{L"S", L"2"}}},                // the last occurrence wins
     {L"/", {{L"", L"1"}}},
     {L"", {}},
+
+    // The install folder, as installers of this kind are scripted: unquoted
+    // with blanks up to the next switch, or the whole switch quoted.
+    {L"/S /D=C:\\Program Files\\Tarrow", {{L"S", L"1"}, {L"D", kPf}}},
+    {L"/D=C:\\Program Files\\Tarrow /S", {{L"D", kPf}, {L"S", L"1"}}},
+    {L"/D=C:\\Program Files\\Tarrow   -S", {{L"D", kPf}, {L"S", L"1"}}},
+    {L"/S /D=C:\\Program Files\\Tarrow  ", {{L"S", L"1"}, {L"D", kPf}}},
+    {L"\"/D=C:\\Program Files\\Tarrow\" /S", {{L"D", kPf}, {L"S", L"1"}}},
+    {L"/S \"/D=C:\\Program Files\\Tarrow\"", {{L"S", L"1"}, {L"D", kPf}}},
+    {L"/D=\"C:\\Program Files\\Tarrow\" /S", {{L"D", kPf}, {L"S", L"1"}}},
+    {L"/D=\"C:\\a=b\"", {{L"D", L"C:\\a=b"}}},
+    {L"/D=\"C:\\open", {}},
+    {L"/D=C:\\a=b /S", {{L"D", L"C:\\a=b"}, {L"S", L"1"}}},
+    {L"/D=C:\\My-App x/y /G", {{L"D", L"C:\\My-App x/y"}, {L"G", L"1"}}},
+    {L"\"/D=C:\\a b", {{L"D", L"C:\\a b"}}},  // no closing quote: up to the end
+    {L"/S /D=C:\\x\" y\" /G", {{L"S", L"1"}, {L"D", L"C:\\x y"}, {L"G", L"1"}}},
 };
 
 TEST(CommandLine, SwitchTable) {

@@ -2,7 +2,7 @@
 # starts, and a small library to hold loaded. Both land beside the test programs.
 add_executable(tarrow_testhelper "${CMAKE_CURRENT_LIST_DIR}/helper/testhelper.cpp")
 tarrow_target(tarrow_testhelper)
-target_link_libraries(tarrow_testhelper PRIVATE ${TARROW_STATIC_LINK})
+target_link_libraries(tarrow_testhelper PRIVATE tarrow_common ${TARROW_STATIC_LINK})
 set_target_properties(tarrow_testhelper PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARROW_OUT_DIR}/tests")
 
 add_library(tarrow_testdll SHARED "${CMAKE_CURRENT_LIST_DIR}/helper/testdll.cpp")

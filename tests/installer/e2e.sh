@@ -70,6 +70,19 @@ check "installed into the folder with the blank" deployed "$C/Apps/My Tarrow"
 check "not cut at the blank" absent "$C/Apps/My"
 check "InstallLocation with the blank" same "$(reg_value "$UNINST_KEY" InstallLocation)" 'C:\Apps\My Tarrow'
 
+echo "-- /D with blanks, unquoted last or first, or the whole switch quoted"
+for line in '/S /G /D=C:\Apps\Blank Last' '/D=C:\Apps\Blank First /G /S' '"/D=C:\Apps\Blank Quoted" /S /G'; do
+  folder=$(printf '%s\n' "$line" | sed 's/.*Apps\\\(Blank [A-Za-z]*\).*/\1/')
+  rc=$(run_line "$SETUP $line")
+  check "$line: exit code 0" same "$rc" 0
+  check "$line: installed into the folder with the blank" deployed "$C/Apps/$folder"
+done
+check "no folder cut at the blank" absent "$C/Apps/Blank"
+# wine64 quotes an argument with blanks whole when it builds the command line.
+"$WINE64" "$C/e2e/TarrowSetup.exe" /S /G '/D=C:\Program Files\Blank Arg' >/dev/null 2>&1
+check "wine64 setup.exe /S /G \"/D=C:\Program Files\Blank Arg\": exit code 0" same "$?" 0
+check "installed into C:\Program Files\Blank Arg" deployed "$C/Program Files/Blank Arg"
+
 echo "-- a quoted program path with \"-\" in it still sees /S"
 rc=$(run_line "\"C:\\e2e\\Setup Dir-x\\Tarrow-Setup.exe\" /S /G /D=C:\\Apps\\Dash")
 check "exit code 0" same "$rc" 0

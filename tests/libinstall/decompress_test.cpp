@@ -47,6 +47,7 @@ class CBufferWatch : public I7zDecompressProgressCallBack {
     std::wstring path = folder + name;
     for (auto& c : path)
       if (c == L'/') c = L'\\';
+    if (testutil::IsDir(path)) return;  // an empty folder holds no bytes
     ASSERT_TRUE(testutil::ReadFile(path, &bytes)) << testing::PrintToString(path);
     written += bytes.size();
     EXPECT_EQ(start - written, dec->BufferedBytes()) << testing::PrintToString(name);

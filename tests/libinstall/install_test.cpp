@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -130,6 +131,26 @@ TEST_F(InstallEngine, DirectExtractionWithoutPreload) {
   EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
 }
 
+TEST_F(InstallEngine, EmptyFoldersAreDeployedInBothModesAndCountAsItems) {
+  for (bool preload : {true, false}) {
+    SCOPED_TRACE(preload ? "preload" : "direct");
+    testutil::RemoveTree(root_);
+    recorder_.stages.clear();
+    ASSERT_EQ(Install(L"good", preload), StageDone);
+    EXPECT_TRUE(IsDir(V() + L"plugins"));
+    EXPECT_TRUE(IsDir(V() + L"logs\\archive"));
+    EXPECT_TRUE(IsDir(root_ + L"cache"));
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+    if (!preload) continue;
+    // Five files and two empty folders for the version folder, one file and
+    // one empty folder for the root: nine items, each reported once per phase.
+    std::map<int, int> count;
+    for (int s : recorder_.stages) ++count[s];
+    EXPECT_EQ(count[StageUnpacking], 9);
+    EXPECT_EQ(count[StageWriting], 9);
+  }
+}
+
 TEST_F(InstallEngine, OverwriteInstallReplacesFilesOfTheSameVersion) {
   ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale.txt", "old"));
   ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"readme.txt", "old readme"));
@@ -224,6 +245,7 @@ TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
     EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
     EXPECT_FALSE(Exists(tmp_.path() + L"Corvo.exe"));  // nothing above the root
     EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));         // root items wait for a good version
+    EXPECT_FALSE(Exists(root_ + L"cache"));
     EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
     EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
   }

@@ -14,10 +14,10 @@ cd "$OUT"
 make_stub stub.exe
 
 # payload NAME VERSION-ITEM-XML: a version folder with setup.xml, CorvoX.dll,
-# a subfolder, and root items.
+# a subfolder and empty folders, and root items (an empty folder among them).
 payload() {
   d=src/$1
-  mkdir -p $d/files/configurations $d/files/bin $d/root
+  mkdir -p $d/files/configurations $d/files/bin $d/files/plugins $d/files/logs/archive $d/root/cache
   if [ -n "$2" ]; then printf '%s\n' "$2" > $d/files/configurations/staticconfig.xml; fi
   cat > $d/files/setup.xml <<'XML'
 <setup>

@@ -16,6 +16,8 @@ make_stub stub.exe
 F=tree/files
 R=tree/root
 mkdir -p $F/bin $F/configurations $F/data "$F/文档" $R
+# Empty folders are items of their own (one of them below the install root).
+mkdir -p $F/plugins $F/logs/archive $R/cache
 printf 'Tarrow test payload\r\n' > $F/readme.txt
 : > $F/empty.dat
 printf '<staticconfigs><item id="ZKVersionString">10.01.07C</item></staticconfigs>\n' \

@@ -16,6 +16,8 @@ namespace {
 using payloadtest::ExpectedGoodTree;
 using payloadtest::FilesOf;
 using payloadtest::Fixture;
+using payloadtest::ItemCount;
+using payloadtest::ItemsOf;
 using payloadtest::ReadTree;
 using payloadtest::Tree;
 
@@ -115,8 +117,12 @@ TEST(PackageExtract, GoodPackageGivesTheSameTreeInBothModes) {
     EXPECT_EQ(S_OK, run.hr) << preload;
     EXPECT_EQ(expected, run.tree) << "preload " << preload;
   }
-  // The zero-length item and the non-ANSI names are part of that tree.
+  // The zero-length item, the non-ANSI names and the empty folders (in the
+  // stage and in the root) are part of that tree.
   EXPECT_EQ(1u, expected.count(L"inst\\stage\\empty.dat"));
+  EXPECT_EQ(1u, expected.count(L"inst\\stage\\plugins\\"));
+  EXPECT_EQ(1u, expected.count(L"inst\\stage\\logs\\archive\\"));
+  EXPECT_EQ(1u, expected.count(L"inst\\cache\\"));
   EXPECT_EQ(1u, expected.count(L"inst\\stage\\\x6587\x6863\\\x8bf4\x660e.txt"));
   EXPECT_EQ(1u, expected.count(L"inst\\Uninstall.exe"));
 }
@@ -172,7 +178,9 @@ TEST(PackageExtract, ProgressCoversEachItemOncePerPhase) {
   const Tree files = FilesOf(ExpectedGoodTree(kStage));
   uint32_t unpacked = 0;
   for (const auto& f : files) unpacked += static_cast<uint32_t>(f.second.size());
-  const uint32_t n = static_cast<uint32_t>(files.size());
+  // An empty folder is an item like a file.
+  const uint32_t n = ItemCount(ExpectedGoodTree(kStage));
+  ASSERT_EQ(files.size() + 3, n);
 
   CRecorder rec;
   ASSERT_EQ(S_OK, Extract(Fixture(L"good.exe"), true, &rec).hr);
@@ -217,7 +225,7 @@ class CGate : public CRecorder {
 };
 
 TEST(PackageExtract, WriteOutOverlapsThePreloadWithTheSameResult) {
-  const uint32_t n = static_cast<uint32_t>(FilesOf(ExpectedGoodTree(kStage)).size());
+  const uint32_t n = ItemCount(ExpectedGoodTree(kStage));
   ASSERT_GT(n, 6u);
   CGate gate;
   testutil::CTempDir dir;
@@ -237,7 +245,8 @@ TEST(PackageExtract, WriteOutOverlapsThePreloadWithTheSameResult) {
 
 TEST(PackageExtract, CancelDuringTheOverlapStopsBothSides) {
   const Tree good = FilesOf(InInst(ExpectedGoodTree(kStage)));
-  const uint32_t n = static_cast<uint32_t>(good.size());
+  const Tree items = ItemsOf(InInst(ExpectedGoodTree(kStage)));
+  const uint32_t n = static_cast<uint32_t>(items.size());
   CGate gate;
   gate.cancelAtWritten = 1;
   testutil::CTempDir dir;
@@ -252,9 +261,12 @@ TEST(PackageExtract, CancelDuringTheOverlapStopsBothSides) {
   // The writer stopped at its cancel, the preload soon after its hold.
   EXPECT_EQ(2u, gate.OfType(ExtractTypeWritten).size());
   EXPECT_LT(gate.OfType(ExtractTypeBuffered).size(), n);
-  const Tree files = FilesOf(ReadTree(dir.path()));
-  EXPECT_EQ(2u, files.size());
-  for (const auto& file : files) {
+  // Exactly the two items written are there (files or empty folders).
+  const Tree onDisk = ReadTree(dir.path());
+  size_t present = 0;
+  for (const auto& entry : onDisk) present += items.count(entry.first);
+  EXPECT_EQ(2u, present);
+  for (const auto& file : FilesOf(onDisk)) {
     ASSERT_EQ(1u, good.count(file.first)) << testing::PrintToString(file.first);
     EXPECT_EQ(good.at(file.first), file.second) << testing::PrintToString(file.first);
   }

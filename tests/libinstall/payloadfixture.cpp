@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 #include "support/testutil.h"
 
 namespace payloadtest {
@@ -52,5 +54,20 @@ Tree FilesOf(const Tree& tree) {
     if (entry.first.back() != L'\\') files.insert(entry);
   return files;
 }
+
+Tree ItemsOf(const Tree& tree) {
+  Tree items;
+  for (auto it = tree.begin(); it != tree.end(); ++it) {
+    const std::wstring& name = it->first;
+    auto next = std::next(it);
+    // Sorted, so anything inside a folder follows it directly.
+    const bool emptyFolder = name.back() == L'\\' &&
+                             (next == tree.end() || next->first.compare(0, name.size(), name) != 0);
+    if (name.back() != L'\\' || emptyFolder) items.insert(*it);
+  }
+  return items;
+}
+
+uint32_t ItemCount(const Tree& tree) { return static_cast<uint32_t>(ItemsOf(tree).size()); }
 
 }  // namespace payloadtest

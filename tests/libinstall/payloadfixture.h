@@ -1,6 +1,7 @@
 #pragma once
 // The payload fixtures built by makefixtures.sh next to the test programs,
 // and a byte-for-byte picture of a folder tree to compare results with.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -18,5 +19,8 @@ Tree ReadTree(const std::wstring& root);
 Tree ExpectedGoodTree(const std::wstring& stage);
 // Only the files of a tree (folders dropped).
 Tree FilesOf(const Tree& tree);
+// The archive items a tree stands for: its files and its empty folders.
+Tree ItemsOf(const Tree& tree);
+uint32_t ItemCount(const Tree& tree);
 
 }  // namespace payloadtest

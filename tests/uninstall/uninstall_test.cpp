@@ -65,6 +65,9 @@ class UninstallEngine : public ::testing::Test {
     Write(L"keep.txt", "not listed");
     Write(L"10.01.07C\\setup.xml", kSetup);
     Write(L"10.01.07C\\bin\\tool.dll", "lib");
+    // Empty folders the package created go with their version folder.
+    CreateDirectoryW((root_ + L"10.01.07C\\plugins").c_str(), nullptr);
+    CreateDirectoryW((root_ + L"10.01.07C\\bin\\empty").c_str(), nullptr);
     Write(L"9.12.03N\\old.dll", "old");
     Write(L"data\\cache.bin", "cache");
     WriteFileMkdirs(appData_ + L"\\Corvo\\10.01.07C\\user.db", "u");

@@ -1,8 +1,9 @@
 // mkpackage: makes an installer by appending the payload package to a built
 // stub: the nine-byte header ("App.", reserved 0, total unpacked size) and a
-// 7z archive (BCJ2 + LZMA, one block per file), with the stub's PE
-// TimeDateStamp set to the header's file offset. Packing is done by the 7z
-// program; the result is read back and checked before the tool reports success.
+// 7z archive (BCJ2 + LZMA, one block per file; empty folders as folder
+// items), with the stub's PE TimeDateStamp set to the header's file offset.
+// Packing is done by the 7z program; the result is read back and checked
+// before the tool reports success.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,9 +35,10 @@ const char* const kUsage =
     "                 --out SETUP.exe [--unpacked-size N]\n"
     "\n"
     "  --stub FILE         the built installer image the package is appended to\n"
-    "  --files DIR         every file below DIR, stored under its relative path\n"
-    "  --root-files DIR2   every file below DIR2, stored as \"../\" + relative path,\n"
-    "                      so that it lands in the install root\n"
+    "  --files DIR         every file below DIR, stored under its relative path;\n"
+    "                      empty folders are stored as folder items\n"
+    "  --root-files DIR2   every file and empty folder below DIR2, stored as\n"
+    "                      \"../\" + relative path, so that it lands in the install root\n"
     "  --archive FILE.7z   append this archive as it is instead of packing (test\n"
     "                      fixtures: other methods, damaged archives); its items\n"
     "                      are not checked\n"
@@ -110,6 +112,7 @@ struct Item {
   fs::path source;
   std::string name;  // as stored: '/'-separated, "../" for root items
   uint64_t size;
+  bool folder;  // an empty folder, stored as a folder item
 };
 
 // The installer refuses names Windows cannot hold as they are (and 7z would
@@ -130,19 +133,28 @@ void CheckName(const std::string& rel) {
   }
 }
 
+// Files, and folders with nothing in them: an application may expect a
+// folder to exist. A folder that holds anything comes with its contents.
 void Collect(const fs::path& dir, const std::string& prefix, std::vector<Item>* items) {
   if (!fs::is_directory(dir)) Fail(dir.string() + " is not a folder");
-  std::vector<fs::path> files;
+  std::vector<fs::path> files, folders;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
        ++it) {
     if (it->is_regular_file()) files.push_back(it->path());
     else if (!it->is_directory()) Fail(it->path().string() + " is neither file nor folder");
+    else if (fs::is_empty(it->path())) folders.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
   for (const auto& f : files) {
     const std::string rel = fs::relative(f, dir).generic_string();
     CheckName(rel);
-    items->push_back({f, prefix + rel, fs::file_size(f)});
+    items->push_back({f, prefix + rel, fs::file_size(f), false});
+  }
+  for (const auto& f : folders) {
+    const std::string rel = fs::relative(f, dir).generic_string();
+    CheckName(rel);
+    items->push_back({f, prefix + rel, 0, true});
   }
 }
 
@@ -192,8 +204,12 @@ void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::pa
     if (item.name.rfind("../", 0) == 0) {
       const std::string rel = item.name.substr(3);
       const fs::path copy = temp / placeholder / rel;
-      fs::create_directories(copy.parent_path());
-      fs::copy_file(item.source, copy);
+      if (item.folder) {
+        fs::create_directories(copy);
+      } else {
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(item.source, copy);
+      }
       roots << placeholder << '/' << rel << '\n';
       renames.emplace_back(placeholder + "/" + rel, item.name);
       anyRoot = true;
@@ -300,7 +316,10 @@ int Main(int argc, char** argv) {
     for (const auto& item : items) expected.insert(item.name);
     if (ListNames(tail) != expected) Fail("the packed archive does not list the expected items");
   }
-  Progress("done: " + std::to_string(items.size()) + " items, " + std::to_string(total) +
+  size_t folders = 0;
+  for (const auto& item : items) folders += item.folder ? 1 : 0;
+  Progress("done: " + std::to_string(items.size()) + " items (" + std::to_string(folders) +
+           " empty folders), " + std::to_string(total) +
            " bytes unpacked, package at offset " + std::to_string(p));
   return 0;
 }

@@ -1,10 +1,15 @@
 // A stand-in for the programs the setup starts: it writes what it was given
 // (command line, show state, working folder) to "<its own path>.txt", then
 // sleeps and exits as its arguments say: --sleep=<ms> --exit=<code>.
+// --lock=<name> first takes the setup programs' single-instance lock (exit 3
+// when refused; the record says lock=1 or lock=0); --waitfor=<path> waits
+// until that file exists before the sleep (a gate the tests open).
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "common/singleinstance.h"
 
 namespace {
 
@@ -24,6 +29,14 @@ DWORD Option(const std::wstring& cmd, const wchar_t* name, DWORD fallback) {
   return static_cast<DWORD>(_wtoi(cmd.c_str() + pos + wcslen(name)));
 }
 
+// A text option: up to the next blank.
+std::wstring TextOption(const std::wstring& cmd, const wchar_t* name) {
+  size_t pos = cmd.find(name);
+  if (pos == std::wstring::npos) return std::wstring();
+  pos += wcslen(name);
+  return cmd.substr(pos, cmd.find(L' ', pos) - pos);
+}
+
 }  // namespace
 
 int main() {
@@ -36,7 +49,12 @@ int main() {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
 
+  const std::wstring lockName = TextOption(cmd, L"--lock=");
+  CSingleInstance lock(lockName);
+  const bool refused = !lockName.empty() && !lock.Acquire();
+
   std::string rec = "cmd=" + Utf8(cmd) + "\n";
+  if (!lockName.empty()) rec += std::string("lock=") + (refused ? "0" : "1") + "\n";
   rec += "show=" + std::to_string((si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : -1) + "\n";
   rec += "cwd=" + Utf8(cwd) + "\n";
   std::wstring out = std::wstring(self) + L".txt";
@@ -47,6 +65,11 @@ int main() {
     ::WriteFile(h, rec.data(), static_cast<DWORD>(rec.size()), &written, nullptr);
     CloseHandle(h);
   }
+  if (refused) return 3;
+  const std::wstring gate = TextOption(cmd, L"--waitfor=");
+  // Two minutes at most: a test that never opens the gate must not hang here.
+  for (int i = 0; !gate.empty() && i < 2400 && GetFileAttributesW(gate.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(50);
   Sleep(Option(cmd, L"--sleep=", 0));
   return static_cast<int>(Option(cmd, L"--exit=", 0));
 }
