@@ -3,6 +3,7 @@
 #   ./build.sh          install what is missing, build out/win32 (deliverables), out/win64 and out/host
 #   ./build.sh test     the same, then run every test under wine64
 #   ./build.sh demo     the same, then pack the demo payload and run the installer
+#   ./build.sh screenshots   the same, then screenshots of the windows into out/screenshots
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -20,7 +21,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   xvfb xauth libboost1.81-dev libeasyloggingpp-dev p7zip-full cmake ninja-build googletest
   dpkg-dev fonts-wine fonts-wqy-microhei imagemagick g++ ccache
-  librsvg2-bin qrencode xdotool x11-utils)
+  librsvg2-bin qrencode xdotool x11-utils xcompmgr hsetroot)
 
 log() { printf '== %s\n' "$*"; }
 
@@ -110,5 +111,7 @@ case "$MODE" in
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
   _ctest) shift; start_wine; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
   demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh" ;;
-  *) echo "usage: $0 [build|test|demo]" >&2; exit 2 ;;
+  screenshots) build_all; xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _screenshots ;;
+  _screenshots) start_wine; OUT=$OUT "$ROOT/tools/screenshots.sh" ;;
+  *) echo "usage: $0 [build|test|demo|screenshots]" >&2; exit 2 ;;
 esac

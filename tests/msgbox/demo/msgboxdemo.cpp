@@ -1,6 +1,7 @@
 // Shows one skinned message box, or a gallery of every widget, with the
 // installer's resources, for real-input tests and screenshots.
-//   msgbox_demo box TYPE [TITLE [TEXT]]   exit code: the box's answer
+//   msgbox_demo box TYPE [TITLE [TEXT]]   exit code: the box's answer;
+//                                         "~id" texts come from the string table
 //   msgbox_demo gallery                   ends when the window is closed
 #include <windows.h>
 #include <objbase.h>
@@ -27,9 +28,10 @@ class CGallery : public CSWindowImlp<CGallery> {
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (msg != WM_INITDIALOG) return false;
     SetWindowTextW(hwnd, L"gallery");
-    // Rows of four: normal, hover, pushed, disabled; pairs of two states.
-    const int states[][2] = {{12, 1}, {13, 2}, {14, 3}, {22, 1}, {23, 2}, {24, 3}, {32, 1}, {33, 2},
-                             {34, 3}, {42, 1}, {44, 1}, {52, 1}, {72, 1}, {74, 1}};
+    // Rows of four: normal, hover (1), pushed (2), disabled (4); pairs of
+    // normal and hover.
+    const int states[][2] = {{12, 1}, {13, 2}, {14, 4}, {22, 1}, {23, 2}, {24, 4}, {32, 1}, {33, 2},
+                             {34, 4}, {42, 1}, {44, 1}, {52, 1}, {72, 1}, {74, 1}};
     for (const auto& s : states)
       if (CSWControlPtr c = FindControlById(View(), s[0])) CStatePin::Set(*c, s[1]);
     View().InvalidateControl(FindControlById(View(), 1000));
@@ -57,7 +59,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
       answer = static_cast<int>(gallery.DoModal(nullptr));
     } else {
       int type = argc > 2 ? _wtoi(argv[2]) : MsgBoxTypeYesNo;
-      answer = ShowMsgBox(nullptr, type, argc > 3 ? argv[3] : L"", argc > 4 ? argv[4] : L"");
+      answer = ShowMsgBox(nullptr, type, ResolveStringRef(argc > 3 ? argv[3] : L""),
+                          ResolveStringRef(argc > 4 ? argv[4] : L""));
     }
     LocalFree(argv);
   }
