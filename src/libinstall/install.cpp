@@ -70,6 +70,19 @@ bool DeployRootItems(const std::wstring& from, const std::wstring& to) {
   return ok;
 }
 
+// A fresh install takes the staging payload folder whole: one rename on the
+// same volume instead of one per file. When it is refused (a file inside held
+// open, for one), the caller moves file by file.
+bool RenameFolderInto(const std::wstring& from, const std::wstring& to) {
+  std::wstring source = from, target = to;
+  UtilFunc::StripTrailingBackslashes(source);
+  UtilFunc::StripTrailingBackslashes(target);
+  if (MoveFileExW(source.c_str(), target.c_str(), 0)) return true;
+  const DWORD err = GetLastError();
+  TLOG_INFO << "重命名目录失败,改为逐个移动文件,last error:" << err;
+  return false;
+}
+
 }  // namespace
 
 std::wstring ReadStaticConfigVersion(const std::wstring& folder) {
@@ -192,9 +205,10 @@ bool CInstall::Install() {
   }
   TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
   std::wstring undeployed;
-  if (!UtilFunc::MoveFolder(payload, versionFolder, overwrite ? 1 : 0) ||
-      (!overwrite && FolderExists(payload) &&
-       FindUndeployed(payload, versionFolder, &undeployed))) {
+  const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
+  if (!renamed && (!UtilFunc::MoveFolder(payload, versionFolder, overwrite ? 1 : 0) ||
+                   (!overwrite && FolderExists(payload) &&
+                    FindUndeployed(payload, versionFolder, &undeployed)))) {
     if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
     TLOG_ERROR << "拷贝到版本目录失败";
     return fail();

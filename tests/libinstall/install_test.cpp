@@ -188,20 +188,28 @@ TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
 }
 
 // Holds a file of the staging folder's subfolder open once everything is
-// written, so that it can be neither moved nor copied into the version folder.
+// written, so that it can be neither moved nor copied into the version folder,
+// and the payload folder too, so that it cannot be renamed as a whole.
 class CFileHolder : public IInstallCallBack {
  public:
-  explicit CFileHolder(std::wstring path) : path_(std::move(path)) {}
-  ~CFileHolder() { CloseHandle(held_); }
+  CFileHolder(std::wstring folder, std::wstring file)
+      : folder_(std::move(folder)), file_(std::move(file)) {}
+  ~CFileHolder() {
+    CloseHandle(held_);
+    CloseHandle(folderHeld_);
+  }
   void OnInstallProgress(int stage, int total, int index) override {
-    if (stage == StageWriting && index == total - 1)
-      held_ = CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (stage != StageWriting || index != total - 1) return;
+    folderHeld_ = CreateFileW(folder_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    held_ = CreateFileW((folder_ + file_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   void OnPackageSize(uint32_t) override {}
   HANDLE held_ = INVALID_HANDLE_VALUE;
+  HANDLE folderHeld_ = INVALID_HANDLE_VALUE;
 
  private:
-  std::wstring path_;
+  std::wstring folder_, file_;
 };
 
 class CNoSleep : public UtilFunc::ISleeper {
@@ -213,7 +221,7 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   CNoSleep noSleep;
   UtilFunc::CSleeperScope sleeper(&noSleep);
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
-  CFileHolder holder(root_ + L"{VersionNameFolder}\\files\\bin\\tool.dll");
+  CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
   std::unique_ptr<CInstall> engine(new CInstall());
   engine->SetImagePath(Fixture(L"good"));
   engine->Init(&holder);
@@ -221,10 +229,111 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 1);
   ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
+  ASSERT_NE(holder.folderHeld_, INVALID_HANDLE_VALUE);
   EXPECT_EQ(engine->LastStage(), StageFailed);
   EXPECT_NE(testutil::LogTail(log).find("拷贝到版本目录失败"), std::string::npos);
   EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));  // the old version stays
   EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
+}
+
+// Every file below `folder` (with a trailing backslash) by its relative path.
+void ReadTree(const std::wstring& folder, const std::wstring& rel,
+              std::map<std::wstring, std::string>* files) {
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((folder + rel + L"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ReadTree(folder, rel + name + L"\\", files);
+    } else {
+      std::string bytes;
+      testutil::ReadFile(folder + rel + name, &bytes);
+      (*files)[rel + name] = bytes;
+    }
+  } while (FindNextFileW(find, &fd));
+  FindClose(find);
+}
+
+std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
+  std::map<std::wstring, std::string> files;
+  ReadTree(folder, L"", &files);
+  return files;
+}
+
+// The identity of a folder on its volume, or 0 when it cannot be opened.
+uint64_t FolderId(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return ok ? (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
+}
+
+// Once everything is written, notes the staging payload folder's identity and
+// optionally holds the folder open without delete sharing, as a scanner or a
+// shell window might: the folder cannot be renamed then, its files can be
+// moved. (On Windows a file held open inside refuses the rename as well;
+// Wine renames such a folder.)
+class CStagingWatcher : public IInstallCallBack {
+ public:
+  CStagingWatcher(std::wstring payload, bool hold) : payload_(std::move(payload)), hold_(hold) {}
+  ~CStagingWatcher() { CloseHandle(held_); }
+  void OnInstallProgress(int stage, int total, int index) override {
+    if (stage != StageWriting || index != total - 1) return;
+    stagingId = FolderId(payload_);
+    if (hold_)
+      held_ = CreateFileW(payload_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  void OnPackageSize(uint32_t) override {}
+  uint64_t stagingId = 0;
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+
+ private:
+  std::wstring payload_;
+  bool hold_;
+};
+
+TEST_F(InstallEngine, FreshInstallRenamesTheStagingFolderIntoPlace) {
+  CStagingWatcher watcher(root_ + L"{VersionNameFolder}\\files", false);
+  std::unique_ptr<CInstall> engine(new CInstall());
+  engine->SetImagePath(Fixture(L"good"));
+  engine->Init(&watcher);
+  engine->SetInstallPath(root_);
+  size_t log = testutil::LogSize();
+  EXPECT_EQ(engine->StartInstall(1), 1);
+  EXPECT_EQ(engine->LastStage(), StageDone);
+  ASSERT_NE(watcher.stagingId, 0u);
+  EXPECT_EQ(FolderId(V()), watcher.stagingId);  // the very folder, not a copy of its files
+  EXPECT_EQ(testutil::LogTail(log).find("重命名目录失败"), std::string::npos);
+  EXPECT_EQ(Read(V() + L"bin\\tool.dll"), "library good\n");
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+}
+
+TEST_F(InstallEngine, RefusedRenameFallsBackToMovingFileByFile) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  const auto expected = Tree(V());
+  ASSERT_FALSE(expected.empty());
+  testutil::RemoveTree(root_);
+
+  CStagingWatcher watcher(root_ + L"{VersionNameFolder}\\files", true);
+  std::unique_ptr<CInstall> engine(new CInstall());
+  engine->SetImagePath(Fixture(L"good"));
+  engine->Init(&watcher);
+  engine->SetInstallPath(root_);
+  size_t log = testutil::LogSize();
+  EXPECT_EQ(engine->StartInstall(1), 1);
+  ASSERT_NE(watcher.held_, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(engine->LastStage(), StageDone);
+  EXPECT_NE(testutil::LogTail(log).find("重命名目录失败"), std::string::npos);
+  EXPECT_NE(FolderId(V()), watcher.stagingId);
+  EXPECT_EQ(Tree(V()), expected);
+  EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
 }
 
 TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
