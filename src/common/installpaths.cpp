@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <regex>
 #include <vector>
 
 namespace UtilFunc {
@@ -36,8 +35,16 @@ bool IsValidInstallRoot(const std::wstring& root) {
 }
 
 bool IsOldVersionFolderName(const std::wstring& name) {
-  static const std::wregex pattern(L"[0-9]{1,2}.[0-9][0-9].[0-9][0-9]N");
-  return std::regex_match(name, pattern);
+  // The whole name against "[0-9]{1,2}.[0-9][0-9].[0-9][0-9]N", matched by
+  // hand: a regex would link the regex code and the wide locale facets it
+  // needs into both programs for one fixed pattern.
+  if (name.size() != 8 && name.size() != 9) return false;
+  auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  const size_t lead = name.size() - 7;  // one or two leading digits
+  for (size_t i = 0; i < lead; ++i)
+    if (!digit(name[i])) return false;
+  const wchar_t* rest = name.c_str() + lead;  // any, 2 digits, any, 2 digits, N
+  return digit(rest[1]) && digit(rest[2]) && digit(rest[4]) && digit(rest[5]) && rest[6] == L'N';
 }
 
 std::wstring FullPath(const std::wstring& path) {

@@ -19,9 +19,11 @@ TEST(InstallPaths, InstallRoots) {
 }
 
 TEST(InstallPaths, OldVersionPattern) {
-  for (const wchar_t* yes : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"10.01.07N"})
+  for (const wchar_t* yes : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"10.01.07N", L"1010107N",
+                             L"9 12-03N"})
     EXPECT_TRUE(IsOldVersionFolderName(yes)) << yes;
-  for (const wchar_t* no : {L"10.01.07C", L"100.01.07N", L"10.01.07n", L"10.01.07N.old", L""})
+  for (const wchar_t* no : {L"10.01.07C", L"100.01.07N", L"10.01.07n", L"10.01.07N.old", L"",
+                            L"a.12.03N", L"9.1a.03N", L"9.12.0bN", L"9.12.03NN", L".9.12.03N", L"9.12.03"})
     EXPECT_FALSE(IsOldVersionFolderName(no)) << no;
 }
 
