@@ -100,8 +100,7 @@ int DeleteFolder(std::wstring path, int removeSelf) {
           DeleteFolder(entry, removeSelf);
         }
       } else {
-        ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(entry);
+        DeleteFileW(entry);  // clears the attributes first
       }
     } while (::FindNextFileW(find.get(), &fd));
     find.reset();
