@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Silent-install benchmark (on demand, not part of the tests): the ~300 MB
-# payload of bench/extract.sh packed behind the real installer, then
-# `setup.exe /S /D=C:\bench\Tarrow` under wine64 against native `7z x` of the
-# same archive, alternating, RUNS times each: medians, their ratio and the
-# installer's peak working set.
-#   bench/install.sh            (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=3)
+# payload of bench/extract.sh (SHAPE=small: the many-small-files one) packed
+# behind the real installer, then `setup.exe /S /D=C:\bench\Tarrow` under
+# wine64 against native `7z x` of the same archive, alternating, RUNS times
+# each: a fresh install into an empty folder and an overwrite install of the
+# same version over the intact one; medians and best runs, their ratios and
+# the installer's peak working set.
+#   bench/install.sh            (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=3, SHAPE)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -32,9 +34,27 @@ archive_of "$WORK/setup.exe" "$WORK/package.7z"
 x86_64-w64-mingw32-g++-posix -O2 -std=c++17 -municode bench/peakrun.cpp -o "$WORK/peakrun.exe" \
   -static -lpsapi
 init_prefix "$WORK"
+wineserver -p  # resident for the whole run, as a user's session has it
 TARGET=$WINEPREFIX/drive_c/bench/Tarrow
 
-natives=() ours=() peaks=()
+# install NAME: one silent install timed into the arrays ours_NAME and peaks.
+install() {
+  local t0 t1 res
+  sync
+  t0=$(now)
+  res=$(/usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
+    '/D=C:\bench\Tarrow' | tr -d '\r' | grep '^wall_ms=')
+  t1=$(now)
+  eval "ours_$1+=(\"$(ms "$t0" "$t1")\")"
+  peaks+=("$(echo "$res" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')")
+  # The install must be the payload: files in the version folder, root items in the root.
+  diff -r "$WORK/files" "$TARGET/10.01.07C" >/dev/null &&
+    cmp -s "$WORK/root/Uninstall.exe" "$TARGET/Uninstall.exe" ||
+    { echo "run $r ($1): installed tree differs from the payload ($res)" >&2; exit 1; }
+  last=$res
+}
+
+natives=() ours_fresh=() ours_over=() peaks=()
 for r in $(seq 1 "$RUNS"); do
   rm -rf "$WORK/native"
   sync
@@ -44,21 +64,14 @@ for r in $(seq 1 "$RUNS"); do
   natives+=("$(ms "$t0" "$t1")")
 
   rm -rf "$TARGET"
-  sync
-  t0=$(now)
-  res=$(/usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
-    '/D=C:\bench\Tarrow' | tr -d '\r' | grep '^wall_ms=')
-  t1=$(now)
-  ours+=("$(ms "$t0" "$t1")")
-  peaks+=("$(echo "$res" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')")
-  # The install must be the payload: files in the version folder, root items in the root.
-  diff -r "$WORK/files" "$TARGET/10.01.07C" >/dev/null &&
-    cmp -s "$WORK/root/Uninstall.exe" "$TARGET/Uninstall.exe" ||
-    { echo "run $r: installed tree differs from the payload ($res)" >&2; exit 1; }
-  echo "run $r: native_ms=${natives[-1]} install_ms=${ours[-1]} ($res)"
+  install fresh
+  install over
+  echo "run $r: native_ms=${natives[-1]} fresh_ms=${ours_fresh[-1]} overwrite_ms=${ours_over[-1]} ($last)"
 done
-n=$(median "${natives[@]}")
-o=$(median "${ours[@]}")
-awk -v n="$n" -v o="$o" -v p="$(median "${peaks[@]}")" 'BEGIN {
-  printf "median native_ms=%d install_ms=%d ratio install/native=%.2f peak_working_set_mb=%s\n", n, o, o/n, p }'
+best() { printf '%s\n' "$@" | sort -n | head -1; }
+n=$(median "${natives[@]}") f=$(median "${ours_fresh[@]}") o=$(median "${ours_over[@]}")
+nb=$(best "${natives[@]}") fb=$(best "${ours_fresh[@]}") ob=$(best "${ours_over[@]}")
+awk -v n="$n" -v f="$f" -v o="$o" -v nb="$nb" -v fb="$fb" -v ob="$ob" -v p="$(median "${peaks[@]}")" 'BEGIN {
+  printf "median native_ms=%d fresh_ms=%d overwrite_ms=%d ratio fresh/native=%.2f overwrite/native=%.2f peak_working_set_mb=%s\n", n, f, o, f/n, o/n, p
+  printf "best   native_ms=%d fresh_ms=%d overwrite_ms=%d ratio fresh/native=%.2f overwrite/native=%.2f\n", nb, fb, ob, fb/nb, ob/nb }'
 wineserver -k 2>/dev/null || true

@@ -1,6 +1,7 @@
 # Shared by the benchmarks (sourced, not run): the ~300 MB, ~700-file payload
-# of compressible and incompressible files, timing helpers and the mingw
-# command line that links a bench program against our libraries.
+# of compressible and incompressible files (or the many-small-files one),
+# timing helpers and the mingw command line that links a bench program
+# against our libraries.
 # Expects ROOT (the tree) and BUILD (TARROW_BUILD_DIR or build/).
 
 export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
@@ -10,8 +11,13 @@ ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) * 1000 }'; }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# make_payload DIR: DIR/files (the package's files) and DIR/root (its "../" items).
+# make_payload DIR: DIR/files (the package's files) and DIR/root (its "../" items),
+# of the shape SHAPE names: "large" (default) or "small" (make_small_payload).
 make_payload() {
+  if [ "${SHAPE:-large}" = small ]; then
+    make_small_payload "$1"
+    return
+  fi
   local dir=$1 i
   rm -rf "$dir/files" "$dir/root"
   mkdir -p "$dir/files/text" "$dir/files/logs" "$dir/files/bin" "$dir/root"
@@ -28,6 +34,21 @@ make_payload() {
   echo "[Common]" > "$dir/root/Corvo.ini"
   head -c 100000 /dev/urandom > "$dir/root/Uninstall.exe"
   rm -f "$dir/line.txt"
+}
+
+# make_small_payload DIR: ~100 MB in ~2,300 files, the shape of an application
+# that ships headers and many shared libraries: this host's C++ and Boost.Spirit
+# headers and its shared libraries below 2 MB.
+make_small_payload() {
+  local dir=$1
+  rm -rf "$dir/files" "$dir/root"
+  mkdir -p "$dir/files/include" "$dir/files/lib" "$dir/root"
+  cp -rL /usr/include/c++/12 "$dir/files/include/c++"
+  cp -rL /usr/include/boost/spirit "$dir/files/include/spirit"
+  find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' -type f -size -2M \
+    -exec cp -L -t "$dir/files/lib" {} +
+  echo "[Common]" > "$dir/root/Corvo.ini"
+  head -c 100000 /dev/urandom > "$dir/root/Uninstall.exe"
 }
 
 # payload_stats DIR: the figures of a payload made by make_payload.
