@@ -40,5 +40,11 @@ target_compile_definitions(sevenzip PUBLIC Z7_EXTRACT_ONLY Z7_NO_CRYPTO UNICODE 
 )
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(sevenzip PRIVATE -w)
+# The per-byte paths run at full speed: the LZMA and BCJ2 decoders, the CRC
+# and the copy coder; reading the archive's headers is built for size.
+set(_sz_hot "${_sz_c}/LzmaDec.c" "${_sz_c}/Bcj2.c" "${_sz_c}/7zCrc.c" "${_sz_c}/7zCrcOpt.c"
+  "${_sz_cpp}/7zip/Compress/LzmaDecoder.cpp" "${_sz_cpp}/7zip/Compress/Bcj2Coder.cpp"
+  "${_sz_cpp}/7zip/Compress/CopyCoder.cpp" "${_sz_cpp}/7zip/Archive/Common/OutStreamWithCRC.cpp")
+set_source_files_properties(${_sz_hot} PROPERTIES COMPILE_OPTIONS "${TARROW_SPEED_FLAGS}")
 target_include_directories(sevenzip SYSTEM PUBLIC "${_sz_cpp}" "${TARROW_7ZIP_DIR}")
 target_link_libraries(sevenzip PUBLIC oleaut32 uuid)

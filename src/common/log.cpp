@@ -3,12 +3,21 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "common/specialfolders.h"
 #include "common/textconv.h"
 
 INITIALIZE_EASYLOGGINGPP
+
+// An uncaught exception ends the program at once. The runtime's own handler
+// would print a demangled report to a console these window programs do not
+// have, and link its demangler into both. Defined here, in an object every
+// program links, so that the runtime's definition is never pulled in.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 namespace UtilFunc {
 
