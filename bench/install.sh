@@ -33,8 +33,11 @@ archive_of "$WORK/setup.exe" "$WORK/package.7z"
 
 x86_64-w64-mingw32-g++-posix -O2 -std=c++17 -municode bench/peakrun.cpp -o "$WORK/peakrun.exe" \
   -static -lpsapi
+# The wineserver stays up for the whole run, as a user's session has it.
+export WINEPREFIX=${TARROW_WINEPREFIX:-$WORK/wineprefix}
+mkdir -p "$WINEPREFIX"
+wineserver -p
 init_prefix "$WORK"
-wineserver -p  # resident for the whole run, as a user's session has it
 TARGET=$WINEPREFIX/drive_c/bench/Tarrow
 
 # install NAME: one silent install timed into the arrays ours_NAME and peaks.

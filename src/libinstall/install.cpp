@@ -1,7 +1,6 @@
 #include "libinstall/install.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <boost/property_tree/ptree.hpp>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "common/log.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
+#include "libinstall/itempath.h"
 
 namespace {
 
@@ -166,7 +166,9 @@ bool CInstall::Install() {
     return false;
   }
   const bool rootExisted = FolderExists(root_);
-  SHCreateDirectoryExW(nullptr, root_.c_str(), nullptr);
+  // Without the shell: its change notice can hold a silent install up for
+  // seconds where no desktop answers it.
+  UtilFunc::CreateFolderTree(root_);
 
   // The package is unpacked whole into the staging folder first: the version
   // folder's items into its "files" folder, and the root items (named "../x")
