@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "skinui/dpiscale.h"
-#include "skinui/swskin.h"
 
 CSWList::CSWList() {
   // As the bar's parent the list is repainted with every scroll, items included.
@@ -32,9 +31,7 @@ void CSWList::Measure() {
   const int total = source_ ? source_->GetTotalHeight() : 0;
   bar_.SetTarget(this);
   bar_.SetTrackRect(rect);
-  const CSWSkin* bg = bar_.GetBackgroundSkin();
-  const int w = bg ? bg->GetStateSize().cx : 5;
-  bar_.SetRect(rect.right - w, rect.top, rect.right, rect.bottom);
+  bar_.SetRect(rect.right - bar_.TrackCellWidth(), rect.top, rect.right, rect.bottom);
   bar_.SetContentSize(total);
   bar_.SetPageSize(rect.bottom - rect.top);
   bar_.UpdateThumb();

@@ -7,14 +7,17 @@
 
 namespace {
 
-// Width or height of a skin's cell, or 5 without a skin (or image).
+// Width or height of a skin's cell, or 5 without a skin (or its image).
 int CellOr5(const CSWSkin* skin, bool height) {
   if (!skin) return 5;
   SIZE s = skin->GetStateSize();
-  return height ? s.cy : s.cx;
+  const int v = height ? s.cy : s.cx;
+  return v > 0 ? v : 5;
 }
 
 }  // namespace
+
+int CSWScrollbar::TrackCellWidth() const { return CellOr5(bgSkin_, false); }
 
 bool CSWScrollbar::SetAttribute(std::string name, std::string value) {
   if (CSWControl::SetAttribute(name, value)) return true;

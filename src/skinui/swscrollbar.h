@@ -39,6 +39,8 @@ class CSWScrollbar : public CSWControl {
   bool IsDragging() const { return dragging_; }
   CSWSkin* GetBackgroundSkin() const { return bgSkin_; }
   CSWSkin* GetThumbSkin() const { return thumbSkin_; }
+  // The track skin's cell width, or 5: how wide a list makes its bar.
+  int TrackCellWidth() const;
 
  private:
   void Clamp();

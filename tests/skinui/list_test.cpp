@@ -121,7 +121,8 @@ struct DpiGuard {
 
 TEST(Scrollbar, ThumbLayout) {
   RegisterBarSkins();
-  ASSERT_TRUE(LoadSkinsXml("<skins><skin id='t_tall' imgsrc='102' rendertype='tile'/></skins>"));  // 160 x 160
+  // 160 x 160, and a skin whose image is missing.
+  ASSERT_TRUE(LoadSkinsXml("<skins><skin id='t_tall' imgsrc='102' rendertype='tile'/><skin id='t_noimg'/></skins>"));
   struct {
     const char *bg, *thumb;
     int trackW, content, page, position;
@@ -135,6 +136,7 @@ TEST(Scrollbar, ThumbLayout) {
       // The track cell's height is the shortest thumb.
       {"scrollbg", "scrollthumb", 10, 10000, 250, 0, true, "102,50,107,70", 0},
       {"", "", 10, 10000, 250, 0, true, "102,50,107,56", 0},
+      {"t_noimg", "t_noimg", 10, 10000, 250, 0, true, "102,50,107,56", 0},
       {"t_tall", "", 10, 1000, 250, 0, true, "102,50,107,210", 0},
       // A thumb wider than the bar sticks out evenly on both sides.
       {"", "t_tall", 10, 1000, 250, 0, true, "25,50,185,112", 0},
