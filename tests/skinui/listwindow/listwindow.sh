@@ -39,12 +39,17 @@ round() { # percent logpixels
   # The window's X twin of its size (the program's own idea of its place
   # may predate the centring).
   local want="$((320 * pct / 100))x$((420 * pct / 100))" win= w X Y WIDTH HEIGHT SCREEN WINDOW
-  for w in $(xdotool search --class listwindow); do
-    xdotool getwindowgeometry "$w" | grep -q "Geometry: $want" && win=$w
+  # Windows of the last round may still be going away.
+  for _ in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --class listwindow 2>/dev/null); do
+      xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: $want" && win=$w
+    done
+    [ -n "$win" ] && break
+    sleep 0.1
   done
   check "window of $want on the screen" eval '[ -n "$win" ]'
   [ -n "$win" ] || { kill "$pid" 2>/dev/null; wineserver -k 2>/dev/null; return; }
-  eval "$(xdotool getwindowgeometry --shell "$win")"
+  eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
   local s=$((pct / 100)) step=$((24 * pct / 100))
   # The list is at (20, 48)-(300, 400); its bar is the rightmost 8 pixels.
   local lx=$((X + 150 * s)) ly=$((Y + 200 * s))
