@@ -3,6 +3,8 @@
 #include "skinui/attrvalue.h"
 #include "skinui/resdoc.h"
 #include "skinui/swedit.h"
+#include "skinui/swlist.h"
+#include "skinui/swscrollbar.h"
 #include "skinui/swskin.h"
 #include "skinui/swwidgets.h"
 

@@ -282,6 +282,17 @@ bool CSWGdiplusSurface::ClipBounds(Rect* out) {
   return true;
 }
 
+void CSWGdiplusSurface::PushClip(const Rect& rc) {
+  clips_.push_back(graphics_->Save());
+  Record(graphics_->SetClip(rc, CombineModeIntersect));
+}
+
+void CSWGdiplusSurface::PopClip() {
+  if (clips_.empty()) return;
+  Record(graphics_->Restore(clips_.back()));
+  clips_.pop_back();
+}
+
 void CSWGdiplusSurface::FillRect(const Rect& rc, ARGB color) {
   SolidBrush brush{Color(color)};
   Record(graphics_->FillRectangle(&brush, rc));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "skinui/composecache.h"
 
@@ -48,6 +49,10 @@ class ISWSurface {
   virtual Gdiplus::Graphics* Graphics() = 0;
   // Bounds of the area being repainted; false when the whole surface is.
   virtual bool ClipBounds(Gdiplus::Rect* out) { return false; }
+  // Narrows drawing to rc (within the clip already set) until the matching
+  // PopClip, which restores the clip as it was, repaint region included.
+  virtual void PushClip(const Gdiplus::Rect& rc) {}
+  virtual void PopClip() {}
 
   // Draws what `paint` draws with its destination's top-left corner at the
   // given point. Equal keys promise equal pixels, so a surface may keep the
@@ -88,6 +93,8 @@ class CSWGdiplusSurface : public ISWSurface {
   void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) override;
   Gdiplus::Graphics* Graphics() override { return graphics_; }
   bool ClipBounds(Gdiplus::Rect* out) override;
+  void PushClip(const Gdiplus::Rect& rc) override;
+  void PopClip() override;
   // Prepares the cell once per key in the process-wide cache, then copies
   // only the part inside the repaint clip.
   void DrawComposed(const SWComposeKey& key, const Gdiplus::Point& at, const PaintFn& paint) override;
@@ -118,5 +125,6 @@ class CSWGdiplusSurface : public ISWSurface {
   Gdiplus::Graphics* graphics_;
   SWPixelTarget target_;
   HRGN dcClip_ = nullptr;  // the DC's own clip when it was given, device units
+  std::vector<Gdiplus::GraphicsState> clips_;  // saved by PushClip
   Gdiplus::Status last_ = Gdiplus::Ok;
 };

@@ -87,16 +87,3 @@ class CSWProgressBar : public CSWControl {
   CSWSkin* skinbar = nullptr;
   CSWSkin* skinbg = nullptr;
 };
-
-// The scroll bar and the list carry only their tag and cursor so far.
-#define SW_WIDGET(Class, Base, Tag, Hand)                                              \
-  class Class : public Base {                                                          \
-   public:                                                                             \
-    bool MatchTag(const std::string& name) const override { return name == Tag; }      \
-    bool WantsHandCursor() const override { return Hand; }                             \
-  };
-
-SW_WIDGET(CSWScrollbar, CSWControl, "scrollbar", false)
-SW_WIDGET(CSWList, CSWControl, "list", true)
-#undef SW_WIDGET
-

@@ -9,7 +9,7 @@
 
 struct DrawOp {
   int target;  // 0 the surface, n the n-th scratch surface
-  int source;  // -1 the image, n a scratch surface; -2 text, -3 fill, -4 frame
+  int source;  // -1 the image, n a scratch surface; -2 text, -3 fill, -4 frame, -5 clip pushed, -6 popped
   Gdiplus::Rect dst, src;
   SWWrap wrap;
   float opacity;
@@ -54,6 +54,8 @@ class CRecordSurface : public ISWSurface {
     Gdiplus::Rect r(static_cast<int>(rc.X), static_cast<int>(rc.Y), static_cast<int>(rc.Width), static_cast<int>(rc.Height));
     log_->push_back({id_, -2, r, {}, SWWrap::None, 1, text, fmt});
   }
+  void PushClip(const Gdiplus::Rect& rc) override { log_->push_back({id_, -5, rc, {}, SWWrap::None, 1, L"", {}}); }
+  void PopClip() override { log_->push_back({id_, -6, {}, {}, SWWrap::None, 1, L"", {}}); }
   Gdiplus::Graphics* Graphics() override { return nullptr; }
 
   // Final draws onto the surface itself, as "dst<-src" texts.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "skinui/swscrollbar.h"
 #include "skinui/testhost.h"
 
 namespace {
@@ -134,20 +137,27 @@ TEST(View, ClickFocusAndTabOrder) {
 TEST(View, CaptureTakesEveryMouseMoveUntilButtonUp) {
   CTestHost host;
   ASSERT_TRUE(host.Open(kLayout));
-  auto bar = host.Find(30);
-  host.Mouse(WM_LBUTTONDOWN, 585, 150);
-  bar->SendNotify(NotifyCapture, false);
+  auto bar = std::static_pointer_cast<CSWScrollbar>(host.Find(30));
+  // 800 pixels in a 200-pixel page: the thumb is 100 .. 150.
+  bar->SetTrackRect(bar->GetRect());
+  bar->SetContentSize(800);
+  bar->SetPageSize(200);
+  bar->UpdateThumb();
+  host.Mouse(WM_LBUTTONDOWN, 585, 120);  // on the thumb: the bar asks for the mouse
   EXPECT_EQ(host.view.GetCaptureControl(), bar);
   host.view.DirtyRects().clear();
   host.Mouse(WM_MOUSEMOVE, 410, 305);  // over a button, still the bar's
-  EXPECT_EQ(bar->GetState(), 1);
+  EXPECT_EQ(bar->GetPosition(), 600);
   EXPECT_EQ(host.Find(20)->GetState(), 0);
-  EXPECT_EQ(host.view.DirtyRects().size(), 1u);
+  const RECT barRect = bar->GetRect();
+  const auto& dirty = host.view.DirtyRects();
+  EXPECT_TRUE(std::any_of(dirty.begin(), dirty.end(), [&](const RECT& r) { return EqualRect(&r, &barRect) != 0; }));
   host.Mouse(WM_MOUSEHOVER, 410, 305);
   EXPECT_EQ(host.view.GetHoverControl(), nullptr);
   host.Mouse(WM_LBUTTONUP, 410, 305);
   EXPECT_EQ(host.view.GetCaptureControl(), nullptr);
-  EXPECT_EQ(host.commands, std::vector<int>{30});  // the bar got the button-up
+  EXPECT_FALSE(bar->IsDragging());  // the bar got the button-up
+  EXPECT_TRUE(host.commands.empty());  // not the button under the mouse
 }
 
 TEST(View, CursorFollowsTheHotControl) {
