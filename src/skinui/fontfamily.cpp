@@ -9,9 +9,13 @@ using namespace Gdiplus;
 namespace UtilFunc {
 namespace {
 
-// The generic family is made once and kept for the process.
+// The generic family is made once and kept for the process; null on a
+// system without any sans-serif face (then text is left out, not a crash).
 const FontFamily* GenericSans() {
-  static FontFamily* family = FontFamily::GenericSansSerif()->Clone();
+  static FontFamily* family = [] {
+    const FontFamily* generic = FontFamily::GenericSansSerif();
+    return generic ? generic->Clone() : nullptr;
+  }();
   return family;
 }
 
@@ -22,11 +26,14 @@ std::wstring UiFontFamilyName() { return L"\x5FAE\x8F6F\x96C5\x9ED1"; }
 
 std::unique_ptr<Font> CreateUiFont(const std::wstring& family, float size, int style) {
   FontFamily named(family.c_str());
-  const FontFamily* use = named.GetLastStatus() == Ok ? &named : GenericSans();
-  auto font = std::make_unique<Font>(use, size, style, UnitPixel);
-  if (font->GetLastStatus() == Ok) return font;
-  font = std::make_unique<Font>(GenericSans(), size, style, UnitPixel);
-  if (font->GetLastStatus() == Ok) return font;
+  if (named.GetLastStatus() == Ok) {
+    auto font = std::make_unique<Font>(&named, size, style, UnitPixel);
+    if (font->GetLastStatus() == Ok) return font;
+  }
+  if (const FontFamily* generic = GenericSans()) {
+    auto font = std::make_unique<Font>(generic, size, style, UnitPixel);
+    if (font->GetLastStatus() == Ok) return font;
+  }
   return nullptr;
 }
 
