@@ -143,7 +143,9 @@ TEST_P(ArtworkTest, EverySkinHasWholeCellsAtEveryDpi) {
       EXPECT_EQ(info.frames, base.frames);
       if (rule == "3cell") {
         int fixed = Scaled(a.get<int>("3CellHeadWidth"), percent) + Scaled(a.get<int>("3CellTailWidth"), percent);
-        EXPECT_GT(cw, fixed);
+        // Head and tail run along the cell's width, or its height when vertical.
+        const bool across = a.get<std::string>("horizonal", "true") != "false";
+        EXPECT_GT(across ? cw : static_cast<int>(info.height), fixed);
       } else if (rule == "9cell") {
         int p[8] = {};
         sscanf(a.get<std::string>("9CellParams").c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &p[0], &p[1], &p[2], &p[3],

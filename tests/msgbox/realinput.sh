@@ -47,9 +47,32 @@ run_case() { # type button expected
   fi
 }
 
+# The widget gallery: tick the first check box, then press the first blue
+# button; the answer says whether the tick reached the check box.
+run_gallery() {
+  local pid wid X Y WIDTH HEIGHT rc
+  "$wine" "$demo" gallery &
+  pid=$!
+  for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name '^gallery$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  if [ -z "$wid" ]; then echo "FAIL gallery: no window"; kill "$pid" 2>/dev/null; fail=1; return; fi
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  # Page origin 30,19 (view 23,18 + page 7,1): check box 71 at 20,331, button 11 at 20,60.
+  xdotool mousemove --sync $((X + 57)) $((Y + 360)) click 1
+  xdotool mousemove --sync $((X + 100)) $((Y + 96)) click 1
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then echo "FAIL gallery: still open"; kill "$pid"; fail=1; return; fi
+  wait "$pid"; rc=$?
+  if [ "$rc" -eq 101 ]; then echo "ok   gallery: check box ticked, button pressed"
+  else echo "FAIL gallery: exit $rc, expected 101"; fail=1; fi
+}
+
 run_case 4 yes 5006
 run_case 4 no 5007
 run_case 4 close 5007
 run_case 0 confirm 5008
-if [ $fail -eq 0 ]; then echo "4 passed, 0 failed"; else echo "real-input: failures"; fi
+run_gallery
+if [ $fail -eq 0 ]; then echo "5 passed, 0 failed"; else echo "real-input: failures"; fi
 exit $fail

@@ -2,7 +2,9 @@
 // installer's resources, for real-input tests and screenshots.
 //   msgbox_demo box TYPE [TITLE [TEXT]]   exit code: the box's answer;
 //                                         "~id" texts come from the string table
-//   msgbox_demo gallery                   ends when the window is closed
+//   msgbox_demo gallery                   exit code 100, plus 1 when the first
+//                                         check box was ticked, once the first
+//                                         blue button is pressed (8 when closed)
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -26,6 +28,11 @@ class CGallery : public CSWindowImlp<CGallery> {
  public:
   CGallery() : CSWindowImlp(700) {}
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (msg == WM_COMMAND && LOWORD(wParam) == 11) {
+      CSWControlPtr box = FindControlById(View(), 71);
+      EndModal(100 + (box && box->GetCheck() ? 1 : 0));
+      return true;
+    }
     if (msg != WM_INITDIALOG) return false;
     SetWindowTextW(hwnd, L"gallery");
     // Rows of four: normal, hover (1), pushed (2), disabled (4); pairs of
