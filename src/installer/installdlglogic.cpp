@@ -4,14 +4,14 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <vector>
-
 #include "common/installpaths.h"
 #include "common/log.h"
+#include "common/singleinstance.h"
 #include "common/sleeper.h"
+#include "common/specialfolders.h"
+#include "common/stringtable.h"
 #include "common/utilfunc.h"
 #include "libinstall/install.h"
-#include "skinui/resdoc.h"
 #include "skinui/swcontainer.h"
 #include "skinui/swview.h"
 
@@ -29,12 +29,6 @@ bool IsFolder(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring ModulePath() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  return (n && n < buf.size()) ? std::wstring(buf.data(), n) : std::wstring();
-}
-
 }  // namespace
 
 bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) {
@@ -45,10 +39,8 @@ bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) 
 }
 
 std::wstring CInstallDlgSystem::DataFolder() {
-  wchar_t buf[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, SHGFP_TYPE_CURRENT, buf)))
-    return std::wstring();
-  return std::wstring(buf) + L"\\TarrowData\\";
+  const std::wstring docs = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::CommonDocuments);
+  return docs.empty() ? docs : docs + L"\\TarrowData\\";
 }
 
 void CInstallDlgSystem::OpenUrl(const std::wstring& url) {
@@ -56,7 +48,9 @@ void CInstallDlgSystem::OpenUrl(const std::wstring& url) {
 }
 
 void CInstallDlgSystem::RestartInstaller() {
-  if (!UtilFunc::RunProcess(ModulePath(), L"", nullptr, 1, 0)) TLOG_ERROR << "重新启动安装程序失败";
+  const std::wstring self = UtilFunc::ModulePath();
+  const int started = instance_ ? instance_->StartSuccessor(self, L"") : UtilFunc::RunProcess(self, L"", nullptr, 1, 0);
+  if (!started) TLOG_ERROR << "重新启动安装程序失败";
 }
 
 void CInstallDlgSystem::LaunchApplication(const std::wstring& file, const std::wstring& folder) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class CSingleInstance;
 class CSWView;
 class IInstall;
 
@@ -78,10 +79,15 @@ class CInstallDlgSystem {
   // The folder that holds cop.ini, with a trailing backslash.
   virtual std::wstring DataFolder();
   virtual void OpenUrl(const std::wstring& url);
-  // Starts this installer again (shown, not waited for).
+  // Starts this installer again (shown, not waited for), handing over the
+  // single-instance lock when there is one.
   virtual void RestartInstaller();
+  void SetSingleInstance(CSingleInstance* instance) { instance_ = instance; }
   // Starts the installed application without the installer's elevation.
   virtual void LaunchApplication(const std::wstring& file, const std::wstring& folder);
+
+ private:
+  CSingleInstance* instance_ = nullptr;
 };
 
 // Writes [config] enable and version=5 into folder\cop.ini; nothing when the

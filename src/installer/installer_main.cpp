@@ -2,12 +2,16 @@
 #include <windows.h>
 
 #include "common/commandline.h"
+#include "common/handles.h"
 #include "common/log.h"
-#include "common/stringtable.h"
 #include "common/singleinstance.h"
+#include "common/stringtable.h"
 #include "common/textconv.h"
 #include "common/utilfunc.h"
+#include "installer/installmaindlg.h"
 #include "installer/silentinstall.h"
+#include "skinui/gdiplusstart.h"
+#include "skinui/resdoc.h"
 
 namespace {
 
@@ -18,6 +22,22 @@ int RefuseSecondInstance(bool silent) {
   if (silent) return 1;
   MessageBoxW(nullptr, text.c_str(), GetString(L"msgboxtitle").c_str(), MB_OK | MB_ICONWARNING);
   return 0;
+}
+
+// The system's box stands in until the skinned message box is wired in.
+int AskWithSystemBox(HWND owner, int type, const std::wstring& title, const std::wstring& text) {
+  const UINT kind = type == MsgBoxType::YesNo ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION;
+  switch (MessageBoxW(owner, text.c_str(), title.c_str(), kind)) {
+    case IDYES:
+      return MsgBoxAnswer::Yes;
+    case IDNO:
+      return MsgBoxAnswer::No;
+    case IDOK:
+      return MsgBoxAnswer::Confirm;
+    case 0:
+      return MsgBoxAnswer::NotShown;
+  }
+  return MsgBoxAnswer::Closed;
 }
 
 }  // namespace
@@ -39,8 +59,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
   if (silent) return InstallSilent(commandLine);
 
-  // The interactive installer is not built yet.
-  MessageBoxW(nullptr, L"请使用 /S 参数进行静默安装。\nRun the installer with /S to install silently.",
-              GetString(L"apptitle").c_str(), MB_OK | MB_ICONINFORMATION);
+  UtilFunc::CComApartment com;
+  CSWGdiplusStart gdiplus;
+  if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
+  if (!LoadStyles()) TLOG_ERROR << "样式资源加载失败";
+  {
+    CInstallMainDlg dlg(&AskWithSystemBox);
+    dlg.SetSingleInstance(&instance);
+    if (!dlg.DoModal(nullptr)) TLOG_ERROR << "安装窗口未能显示";
+  }
   return 0;
 }

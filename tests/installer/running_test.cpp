@@ -59,14 +59,12 @@ class RunningTest : public InstallDlgTest {
  protected:
   void SetUp() override {
     InstallDlgTest::SetUp();
-    old_ = UtilFunc::SetSleeper(&sleeper);
     folder = tmp / L"App\\";
     CreateDirectoryW(folder.c_str(), nullptr);
   }
-  void TearDown() override { UtilFunc::SetSleeper(old_); }
 
   CShortSleeper sleeper;
-  UtilFunc::ISleeper* old_ = nullptr;
+  UtilFunc::CSleeperScope sleeperScope{&sleeper};
   std::wstring folder;
 };
 
