@@ -161,7 +161,15 @@ TEST_F(MainDlgTest, AccessibilityClientNamesTheOptionsPage) {
     EXPECT_TRUE(license.state & STATE_SYSTEM_FOCUSABLE);
     EXPECT_FALSE(license.state & STATE_SYSTEM_CHECKED);
     EXPECT_TRUE(Describe(root, PlansCheck).state & STATE_SYSTEM_INVISIBLE);
-    if (box) box->Release();
+    if (box) {
+      // The screen reader's "do it" ticks the box, and the window hears it.
+      Click(dlg, InstallButton);  // refused: the button is disabled until the box is ticked
+      EXPECT_TRUE(Describe(root, InstallButton).state & STATE_SYSTEM_UNAVAILABLE);
+      EXPECT_EQ(box->accDoDefaultAction(I4(CHILDID_SELF)), S_OK);
+      EXPECT_TRUE(Describe(root, LicenseCheck).state & STATE_SYSTEM_CHECKED);
+      EXPECT_FALSE(Describe(root, InstallButton).state & STATE_SYSTEM_UNAVAILABLE);
+      box->Release();
+    }
     root->Release();
     SendMessageW(dlg.Hwnd(), WM_CLOSE, 0, 0);
     return true;
