@@ -11,6 +11,7 @@
 #include "installer/installmaindlg.h"
 #include "skinui/swanimate.h"
 #include "skinui/swcontainer.h"
+#include "skinui/swedit.h"
 
 using namespace InstallDlgIds;
 
@@ -189,10 +190,16 @@ TEST_F(MainDlgTest, ClicksRunAnInstallToTheFinishPage) {
     Click(dlg, InstallButton);  // license not accepted yet
     EXPECT_EQ(g_texts, std::vector<std::wstring>{GetString(L"invalidagreementlicense")});
     Click(dlg, CustomLink);
-    dlg.View().SetControlText(FolderEdit, folder);
     Click(dlg, LicenseCheck);
-    Click(dlg, InstallButton);
+    // Typed into the folder field, then Enter there starts the install.
+    auto edit = std::dynamic_pointer_cast<CSWEditBase>(FindControlById(dlg.View(), FolderEdit));
+    EXPECT_TRUE(edit && IsWindowVisible(edit->RealHwnd()));
+    if (!edit) return true;
+    SendMessageW(edit->RealHwnd(), EM_SETSEL, 0, -1);
+    for (wchar_t ch : folder) SendMessageW(edit->RealHwnd(), WM_CHAR, ch, 0);
+    SendMessageW(edit->RealHwnd(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(dlg.Logic().VisiblePage(), PageProgress);
+    EXPECT_FALSE(IsWindowVisible(edit->RealHwnd()));  // went with its page
     SendMessageW(dlg.Hwnd(), WM_CLOSE, 0, 0);
     closedWhileBusy = IsWindow(dlg.Hwnd()) && dlg.Logic().VisiblePage() == PageProgress;
     return true;
