@@ -135,7 +135,7 @@ void CInstallDlgLogic::OnEnter() {
 
 void CInstallDlgLogic::OnStartInstall() {
   if (!IsChecked(LicenseCheck)) {
-    window_.AskUser(MsgBoxType::Confirm, L"invalidagreementlicense");
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidagreementlicense");
     return;
   }
   // Busy from here: a close arriving while a question is open must not end
@@ -155,14 +155,14 @@ bool CInstallDlgLogic::StartInstall() {
   std::wstring folder = defaultFolder_ ? defaultPath_ : view_.GetControlText();
   if (!defaultFolder_ && (folder.empty() || folder.find(L'\'') != std::wstring::npos)) {
     TLOG_INFO << "安装路径无效:" << UtilFunc::LogText(folder);
-    window_.AskUser(MsgBoxType::Confirm, L"invalidpath");
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
     return false;
   }
   // The engine refuses roots, relative and network paths: say so before
   // anything is created.
   if (!UtilFunc::IsValidInstallRoot(folder)) {
     TLOG_INFO << "安装路径无效:" << UtilFunc::LogText(folder);
-    window_.AskUser(MsgBoxType::Confirm, L"invalidpath");
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
     return false;
   }
   UtilFunc::StripTrailingBackslashes(folder);
@@ -173,7 +173,7 @@ bool CInstallDlgLogic::StartInstall() {
     const int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (rc != ERROR_SUCCESS) {
       TLOG_ERROR << "SHCreateDirectory失败,last error:" << rc << " " << UtilFunc::LogText(folder);
-      window_.AskUser(MsgBoxType::Confirm, L"invalidpath");
+      window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
       return false;
     }
   }
@@ -181,7 +181,7 @@ bool CInstallDlgLogic::StartInstall() {
   ULONGLONG free = 0;
   if (system_.FreeBytes(folder, &free) && free <= packageSize_) {
     TLOG_INFO << "可用空间不足:" << free << " 所需:" << packageSize_;
-    window_.AskUser(MsgBoxType::Confirm, L"spacelack");
+    window_.AskUser(MsgBoxTypeConfirm, L"spacelack");
     return false;
   }
 
@@ -213,13 +213,13 @@ bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
     };
     if (!running()) return true;
 
-    const int answer = window_.AskUser(MsgBoxType::YesNo, L"alreadyrunnotify");
+    const int answer = window_.AskUser(MsgBoxTypeYesNo, L"alreadyrunnotify");
     // A question closed without an answer is no consent to end the programs.
-    if (answer == MsgBoxAnswer::No || answer == MsgBoxAnswer::Closed) {
+    if (answer == MsgBoxNo || answer == MsgBoxClosed) {
       TLOG_INFO << "主程序在运行,用户选择不退出";
       return false;
     }
-    if (answer != MsgBoxAnswer::Yes) return true;
+    if (answer != MsgBoxYes) return true;
 
     UtilFunc::TerminatePathFileProcesses(mainExe);
     UtilFunc::TerminatePathFileProcesses(renderExe);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "skinui/msgbox.h"
+
 class CSingleInstance;
 class CSWView;
 class IInstall;
@@ -43,20 +45,11 @@ enum : int {
 };
 }
 
-// Answers of the skinned message box.
-namespace MsgBoxAnswer {
-enum : int { NotShown = 0, Closed = 8, Yes = 5006, No = 5007, Confirm = 5008 };
-}
-// Its two kinds: one confirm button, or yes and no.
-namespace MsgBoxType {
-enum : int { Confirm = 0, YesNo = 4 };
-}
-
 // What the decisions need of their window.
 class IInstallDlgWindow {
  public:
   // Shows the message box (title "msgboxtitle", the text of string `textId`)
-  // over the window and returns its answer.
+  // over the window and returns its answer (skinui/msgbox.h).
   virtual int AskUser(int type, const wchar_t* textId) = 0;
   // Runs or stops the 50 ms progress timer.
   virtual void SetProgressTimer(bool run) = 0;

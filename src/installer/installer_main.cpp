@@ -11,6 +11,7 @@
 #include "installer/installmaindlg.h"
 #include "installer/silentinstall.h"
 #include "skinui/gdiplusstart.h"
+#include "skinui/msgbox.h"
 #include "skinui/resdoc.h"
 
 namespace {
@@ -22,22 +23,6 @@ int RefuseSecondInstance(bool silent) {
   if (silent) return 1;
   MessageBoxW(nullptr, text.c_str(), GetString(L"msgboxtitle").c_str(), MB_OK | MB_ICONWARNING);
   return 0;
-}
-
-// The system's box stands in until the skinned message box is wired in.
-int AskWithSystemBox(HWND owner, int type, const std::wstring& title, const std::wstring& text) {
-  const UINT kind = type == MsgBoxType::YesNo ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION;
-  switch (MessageBoxW(owner, text.c_str(), title.c_str(), kind)) {
-    case IDYES:
-      return MsgBoxAnswer::Yes;
-    case IDNO:
-      return MsgBoxAnswer::No;
-    case IDOK:
-      return MsgBoxAnswer::Confirm;
-    case 0:
-      return MsgBoxAnswer::NotShown;
-  }
-  return MsgBoxAnswer::Closed;
 }
 
 }  // namespace
@@ -64,7 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
   if (!LoadStyles()) TLOG_ERROR << "样式资源加载失败";
   {
-    CInstallMainDlg dlg(&AskWithSystemBox);
+    CInstallMainDlg dlg(&ShowMsgBox);
     dlg.SetSingleInstance(&instance);
     if (!dlg.DoModal(nullptr)) TLOG_ERROR << "安装窗口未能显示";
   }

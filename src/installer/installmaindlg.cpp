@@ -95,7 +95,7 @@ void CInstallMainDlg::OnInitDialog(HWND hwnd) {
 }
 
 int CInstallMainDlg::CWindowSide::AskUser(int type, const wchar_t* textId) {
-  if (!dlg_.msgBox_) return MsgBoxAnswer::NotShown;
+  if (!dlg_.msgBox_) return MsgBoxNotShown;
   return dlg_.msgBox_(dlg_.Hwnd(), type, GetString(L"msgboxtitle"), GetString(textId));
 }
 

@@ -18,7 +18,7 @@ constexpr UINT WM_INSTALL_SIZE = WM_USER + 2;      // wParam total unpacked size
 // The progress timer's id.
 constexpr UINT_PTR kProgressTimer = 1;
 
-// Shows a message box over `owner` and returns its answer (MsgBoxAnswer).
+// Shows a message box over `owner` and returns its answer (ShowMsgBox).
 typedef int (*InstallMsgBoxFn)(HWND owner, int type, const std::wstring& title, const std::wstring& text);
 
 class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCallBack {

@@ -35,7 +35,7 @@ class CFakeWindow : public IInstallDlgWindow {
  public:
   int AskUser(int type, const wchar_t* textId) override {
     asked.emplace_back(type, textId);
-    if (answers.empty()) return type == MsgBoxType::YesNo ? MsgBoxAnswer::No : MsgBoxAnswer::Confirm;
+    if (answers.empty()) return type == MsgBoxTypeYesNo ? MsgBoxNo : MsgBoxConfirm;
     int a = answers.front();
     answers.pop_front();
     return a;

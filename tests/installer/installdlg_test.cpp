@@ -78,7 +78,7 @@ TEST_P(StartTest, PageAndMessages) {
   logic.OnCommand(InstallButton);
 
   EXPECT_EQ(window.TextIds(), c.asked);
-  for (const auto& a : window.asked) EXPECT_EQ(a.first, MsgBoxType::Confirm);
+  for (const auto& a : window.asked) EXPECT_EQ(a.first, MsgBoxTypeConfirm);
   if (expected.empty()) {
     EXPECT_EQ(logic.VisiblePage(), PageOptions);
     EXPECT_TRUE(engine.waits.empty());

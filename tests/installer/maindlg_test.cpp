@@ -45,7 +45,7 @@ std::deque<int> g_answers;
 std::vector<std::wstring> g_texts;
 int ScriptedBox(HWND, int, const std::wstring&, const std::wstring& text) {
   g_texts.push_back(text);
-  if (g_answers.empty()) return MsgBoxAnswer::Confirm;
+  if (g_answers.empty()) return MsgBoxConfirm;
   int a = g_answers.front();
   g_answers.pop_front();
   return a;

@@ -82,10 +82,10 @@ struct AnswerCase {
 };
 
 const AnswerCase kAnswers[] = {
-    {"Yes", MsgBoxAnswer::Yes, true, false},
-    {"No", MsgBoxAnswer::No, false, true},
-    {"ClosedWithoutAnswer", MsgBoxAnswer::Closed, false, true},
-    {"NotShown", MsgBoxAnswer::NotShown, true, true},
+    {"Yes", MsgBoxYes, true, false},
+    {"No", MsgBoxNo, false, true},
+    {"ClosedWithoutAnswer", MsgBoxClosed, false, true},
+    {"NotShown", MsgBoxNotShown, true, true},
 };
 
 class RunningAnswerTest : public RunningTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -100,7 +100,7 @@ TEST_P(RunningAnswerTest, InstallButton) {
   logic.OnCommand(InstallButton);
 
   ASSERT_EQ(window.asked.size(), 1u);
-  EXPECT_EQ(window.asked[0].first, MsgBoxType::YesNo);
+  EXPECT_EQ(window.asked[0].first, MsgBoxTypeYesNo);
   EXPECT_EQ(window.asked[0].second, L"alreadyrunnotify");
   EXPECT_EQ(logic.VisiblePage(), c.goesOn ? PageProgress : PageOptions);
   EXPECT_EQ(engine.waits.size(), c.goesOn ? 1u : 0u);
@@ -120,7 +120,7 @@ TEST_F(RunningTest, RenderProcessOfTheInstalledVersionCounts) {
   CreateDirectoryW((folder + L"10.01.07C").c_str(), nullptr);
   CRunningApp render;
   ASSERT_TRUE(render.Start(folder + L"10.01.07C\\CorvoRender.exe"));
-  window.answers = {MsgBoxAnswer::Yes};
+  window.answers = {MsgBoxYes};
   EXPECT_TRUE(logic.CheckRunningApplication(folder));
   EXPECT_EQ(window.asked.size(), 1u);
   EXPECT_FALSE(UtilFunc::IsPathFileRunning(folder + L"10.01.07C\\CorvoRender.exe"));
