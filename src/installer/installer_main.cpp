@@ -2,12 +2,17 @@
 #include <windows.h>
 
 #include "common/commandline.h"
+#include "common/handles.h"
 #include "common/log.h"
-#include "common/stringtable.h"
 #include "common/singleinstance.h"
+#include "common/stringtable.h"
 #include "common/textconv.h"
 #include "common/utilfunc.h"
+#include "installer/installmaindlg.h"
 #include "installer/silentinstall.h"
+#include "skinui/gdiplusstart.h"
+#include "skinui/msgbox.h"
+#include "skinui/resdoc.h"
 
 namespace {
 
@@ -39,8 +44,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
   if (silent) return InstallSilent(commandLine);
 
-  // The interactive installer is not built yet.
-  MessageBoxW(nullptr, L"请使用 /S 参数进行静默安装。\nRun the installer with /S to install silently.",
-              GetString(L"apptitle").c_str(), MB_OK | MB_ICONINFORMATION);
+  UtilFunc::CComApartment com;
+  CSWGdiplusStart gdiplus;
+  if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
+  if (!LoadStyles()) TLOG_ERROR << "样式资源加载失败";
+  {
+    CInstallMainDlg dlg(&ShowMsgBox);
+    dlg.SetSingleInstance(&instance);
+    if (!dlg.DoModal(nullptr)) TLOG_ERROR << "安装窗口未能显示";
+  }
   return 0;
 }

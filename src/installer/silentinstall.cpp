@@ -6,21 +6,9 @@
 #include <memory>
 
 #include "common/log.h"
-#include "common/specialfolders.h"
 #include "common/utilfunc.h"
+#include "installer/installfolder.h"
 #include "libinstall/install.h"
-#include "common/stringtable.h"
-
-namespace {
-
-std::wstring DefaultInstallRoot() {
-  // The 32-bit program-files folder, whichever build runs.
-  std::wstring root = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::ProgramFilesX86);
-  UtilFunc::EnsureTrailingBackslash(root);
-  return root + GetString(L"app_dir_name");
-}
-
-}  // namespace
 
 int InstallSilent(const CCommandLine& commandLine) {
   std::unique_ptr<IInstall> engine(CreateInstall());
@@ -31,7 +19,7 @@ int InstallSilent(const CCommandLine& commandLine) {
   engine->Init(nullptr);
 
   std::wstring root = commandLine.Get(L"D");
-  if (root.empty()) root = DefaultInstallRoot();
+  if (root.empty()) root = ProgramFilesInstallRoot();
   if (commandLine.Has(L"G")) engine->SetSkipSetupStrategy(1);
   engine->SetInstallPath(root);
   const int waited = engine->StartInstall(1);

@@ -148,9 +148,10 @@ class AccServer : public IAccessible, public IEnumVARIANT {
     VariantInit(out);
     return callback_ ? callback_->accHitTest(x, y, out) : E_FAIL;
   }
-  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT) override {
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
     ACC_CONNECTED();
-    return E_NOTIMPL;
+    if (!IsSelf(child)) return E_INVALIDARG;
+    return callback_ ? callback_->accDoDefaultAction(child) : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override {
     ACC_CONNECTED();

@@ -41,6 +41,8 @@ class IAccessibleCallback {
   virtual HRESULT SetAccServer(IAccServer* server) = 0;
   virtual HRESULT GetAccessible(IAccessible** out) = 0;
   virtual int ReservedCallback() { return 0; }
+  // What a screen reader's "do it" runs (the check box toggles).
+  virtual HRESULT accDoDefaultAction(VARIANT child) { return E_NOTIMPL; }
   virtual ~IAccessibleCallback() = default;
 };
 

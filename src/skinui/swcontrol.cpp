@@ -209,7 +209,8 @@ HRESULT CSWControl::get_accState(VARIANT, VARIANT* state) {
     state->lVal = STATE_SYSTEM_INVISIBLE;
     return S_OK;
   }
-  state->lVal = STATE_SYSTEM_FOCUSABLE | (focused ? STATE_SYSTEM_FOCUSED : 0) | (check ? STATE_SYSTEM_CHECKED : 0);
+  state->lVal = STATE_SYSTEM_FOCUSABLE | (focused ? STATE_SYSTEM_FOCUSED : 0) | (check ? STATE_SYSTEM_CHECKED : 0) |
+                (enabled ? 0 : STATE_SYSTEM_UNAVAILABLE);
   return S_OK;
 }
 

@@ -159,6 +159,13 @@ bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HRESULT CSWCheckBox::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_CHECKBUTTON); }
 
+HRESULT CSWCheckBox::accDoDefaultAction(VARIANT) {
+  Toggle();
+  SendNotify(NotifyRepaint, true);
+  RaiseToggleEvents();
+  return S_OK;
+}
+
 HRESULT CSWCheckBox::get_accDefaultAction(VARIANT, BSTR* action) {
   *action = SysAllocString(check ? L"选定" : L"取消选定");
   return *action ? S_OK : E_OUTOFMEMORY;

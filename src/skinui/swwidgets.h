@@ -63,6 +63,8 @@ class CSWCheckBox : public CSWControl {
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
   HRESULT get_accDefaultAction(VARIANT child, BSTR* action) override;
+  // Toggles as a click does.
+  HRESULT accDoDefaultAction(VARIANT child) override;
 
  private:
   void Toggle();

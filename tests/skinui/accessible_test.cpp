@@ -165,6 +165,30 @@ TEST(Accessibility, ArgumentChecksAndEnumeration) {
   root->Release();
 }
 
+TEST(Accessibility, DefaultActionTogglesACheckBoxAndDisabledIsUnavailable) {
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kLayout));
+  IAccessible* root = Root(host.Hwnd());
+  ASSERT_NE(root, nullptr);
+  IAccessible* box = Child(root, -5);
+  IAccessible* button = Child(root, -1106);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(box->accDoDefaultAction(I4(1)), E_INVALIDARG);
+  EXPECT_EQ(box->accDoDefaultAction(I4(CHILDID_SELF)), S_OK);
+  EXPECT_FALSE(StateOf(box) & STATE_SYSTEM_CHECKED);
+  EXPECT_EQ(host.commands, std::vector<int>{5});  // the owner hears it as a click
+  EXPECT_EQ(box->accDoDefaultAction(I4(CHILDID_SELF)), S_OK);
+  EXPECT_TRUE(StateOf(box) & STATE_SYSTEM_CHECKED);
+  EXPECT_EQ(button->accDoDefaultAction(I4(CHILDID_SELF)), E_NOTIMPL);
+  EXPECT_EQ(host.commands.size(), 2u);
+  host.Find(1106)->SetEnabled(false);  // a disabled control says so
+  EXPECT_EQ(StateOf(button), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_UNAVAILABLE);
+  box->Release();
+  button->Release();
+  root->Release();
+}
+
 TEST(Accessibility, DestroyedWindowDisconnectsEveryObject) {
   CTestHost host;
   ASSERT_TRUE(host.Open(kLayout));

@@ -1,0 +1,349 @@
+#include "installer/installdlglogic.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "common/installpaths.h"
+#include "common/log.h"
+#include "common/singleinstance.h"
+#include "common/sleeper.h"
+#include "common/specialfolders.h"
+#include "common/stringtable.h"
+#include "common/utilfunc.h"
+#include "libinstall/install.h"
+#include "skinui/swcontainer.h"
+#include "skinui/swview.h"
+
+using namespace InstallDlgIds;
+
+namespace {
+
+// Progress ceilings of stages 0 to 3: the bar never runs ahead of the work.
+const int kCeiling[] = {40, 80, 95, 100};
+const int kRunningChecks = 10;
+const DWORD kRunningWaitMs = 500;
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return false;
+  *bytes = available.QuadPart;
+  return true;
+}
+
+std::wstring CInstallDlgSystem::DataFolder() {
+  const std::wstring docs = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::CommonDocuments);
+  return docs.empty() ? docs : docs + L"\\TarrowData\\";
+}
+
+void CInstallDlgSystem::OpenUrl(const std::wstring& url) {
+  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void CInstallDlgSystem::RestartInstaller() {
+  const std::wstring self = UtilFunc::ModulePath();
+  const int started = instance_ ? instance_->StartSuccessor(self, L"") : UtilFunc::RunProcess(self, L"", nullptr, 1, 0);
+  if (!started) TLOG_ERROR << "重新启动安装程序失败";
+}
+
+void CInstallDlgSystem::LaunchApplication(const std::wstring& file, const std::wstring& folder) {
+  UtilFunc::LaunchUnelevated(file, folder);
+}
+
+void WriteCopIni(const std::wstring& folder, bool enable) {
+  if (folder.empty() || !IsFolder(folder)) {
+    TLOG_INFO << "cop.ini目录不存在:" << UtilFunc::LogText(folder);
+    return;
+  }
+  std::wstring path = folder;
+  UtilFunc::EnsureTrailingBackslash(path);
+  path += L"cop.ini";
+  WritePrivateProfileStringW(L"config", L"enable", enable ? L"1" : L"0", path.c_str());
+  WritePrivateProfileStringW(L"config", L"version", L"5", path.c_str());
+}
+
+CInstallDlgLogic::CInstallDlgLogic(CSWView& view, IInstall* engine, IInstallDlgWindow& window,
+                                   CInstallDlgSystem& system)
+    : view_(view), engine_(engine), window_(window), system_(system) {}
+
+void CInstallDlgLogic::Init(const std::wstring& defaultPath) {
+  view_.SetBuddy(CustomArrow, CustomLink);
+  view_.SetBuddy(DefaultArrow, DefaultLink);
+  defaultPath_ = defaultPath;
+  installPath_ = defaultPath;
+  view_.SetControlText(FolderEdit, defaultPath);
+}
+
+bool CInstallDlgLogic::OnCommand(int id) {
+  switch (id) {
+    case OptionsClose:
+    case FinishClose:
+    case FailureClose:
+      Close(id);
+      return true;
+    case OptionsMinimise:
+    case ProgressMinimise:
+      window_.Minimise();
+      return true;
+    case InstallButton:
+      UpdateInstallButton();
+      OnStartInstall();
+      return true;
+    case CustomLink:
+    case CustomArrow:
+      SetCustomMode(true);
+      return true;
+    case DefaultLink:
+    case DefaultArrow:
+      SetCustomMode(false);
+      return true;
+    case BrowseButton:
+      BrowseFolder();
+      return true;
+    case LicenseCheck:
+      UpdateInstallButton();
+      return true;
+    case LicenseLink:
+      system_.OpenUrl(GetString(L"licenseUrl"));
+      return true;
+    case CloudPlanLink:
+      system_.OpenUrl(GetString(L"cloudplanUrl"));
+      return true;
+    case ExpPlanLink:
+      system_.OpenUrl(GetString(L"expplanUrl"));
+      return true;
+    case RunButton:
+      RunApplication();
+      return true;
+    case RetryButton:
+      Retry();
+      return true;
+  }
+  return false;
+}
+
+void CInstallDlgLogic::OnEnter() {
+  if (VisiblePage() == PageOptions && !busy_) OnStartInstall();
+}
+
+void CInstallDlgLogic::OnStartInstall() {
+  if (!IsChecked(LicenseCheck)) {
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidagreementlicense");
+    return;
+  }
+  // Busy from here: a close arriving while a question is open must not end
+  // the window under a starting install.
+  busy_ = true;
+  if (!StartInstall()) {
+    busy_ = false;
+    return;
+  }
+  ShowPage(PageProgress);
+  SetTimer(true);
+  WriteCopIni(system_.DataFolder(), IsChecked(PlansCheck));
+  if (workerMissing_) OnStage(4);
+}
+
+bool CInstallDlgLogic::StartInstall() {
+  std::wstring folder = defaultFolder_ ? defaultPath_ : view_.GetControlText();
+  if (!defaultFolder_ && (folder.empty() || folder.find(L'\'') != std::wstring::npos)) {
+    TLOG_INFO << "安装路径无效:" << UtilFunc::LogText(folder);
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
+    return false;
+  }
+  // The engine refuses roots, relative and network paths: say so before
+  // anything is created.
+  if (!UtilFunc::IsValidInstallRoot(folder)) {
+    TLOG_INFO << "安装路径无效:" << UtilFunc::LogText(folder);
+    window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
+    return false;
+  }
+  UtilFunc::StripTrailingBackslashes(folder);
+  UtilFunc::UpperDriveLetter(folder);
+  UtilFunc::EnsureTrailingBackslash(folder);
+
+  if (!IsFolder(folder)) {
+    const int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS) {
+      TLOG_ERROR << "SHCreateDirectory失败,last error:" << rc << " " << UtilFunc::LogText(folder);
+      window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
+      return false;
+    }
+  }
+
+  ULONGLONG free = 0;
+  if (system_.FreeBytes(folder, &free) && free <= packageSize_) {
+    TLOG_INFO << "可用空间不足:" << free << " 所需:" << packageSize_;
+    window_.AskUser(MsgBoxTypeConfirm, L"spacelack");
+    return false;
+  }
+
+  TLOG_INFO << "判断主程序是否在运行：" << UtilFunc::LogText(folder);
+  if (!CheckRunningApplication(folder)) return false;
+
+  installPath_ = folder;
+  if (!engine_) {
+    TLOG_ERROR << "安装类接口为NULL";
+    return false;
+  }
+  engine_->SetInstallPath(folder);
+  if (!engine_->StartInstall(0)) {
+    // No worker, so no report would ever end the progress page.
+    TLOG_ERROR << "安装线程启动失败";
+    workerMissing_ = true;
+  }
+  return true;
+}
+
+bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
+  for (;;) {
+    const std::wstring mainExe = folder + GetString(L"main_exe_name");
+    wchar_t version[33] = {};
+    GetPrivateProfileStringW(L"Common", L"Version", L"", version, 33, (folder + L"Corvo.ini").c_str());
+    const std::wstring renderExe = folder + version + L"\\" + GetString(L"render_exe_name");
+    auto running = [&] {
+      return UtilFunc::IsPathFileRunning(mainExe) || UtilFunc::IsPathFileRunning(renderExe);
+    };
+    if (!running()) return true;
+
+    const int answer = window_.AskUser(MsgBoxTypeYesNo, L"alreadyrunnotify");
+    // A question closed without an answer is no consent to end the programs.
+    if (answer == MsgBoxNo || answer == MsgBoxClosed) {
+      TLOG_INFO << "主程序在运行,用户选择不退出";
+      return false;
+    }
+    if (answer != MsgBoxYes) return true;
+
+    UtilFunc::TerminatePathFileProcesses(mainExe);
+    UtilFunc::TerminatePathFileProcesses(renderExe);
+    for (int i = 0; i < kRunningChecks; ++i) {
+      UtilFunc::SleepFor(kRunningWaitMs);
+      if (!running()) return true;
+    }
+    TLOG_INFO << "主程序仍在运行,再次结束";
+    UtilFunc::TerminatePathFileProcesses(mainExe);
+    UtilFunc::TerminatePathFileProcesses(renderExe);
+  }
+}
+
+void CInstallDlgLogic::OnTimer() {
+  if (!timerRunning_) return;
+  if (topStage_ < 3 && progress_ >= kCeiling[topStage_]) return;
+  SetProgress(++progress_);
+  if (progress_ < 100) return;
+  SetTimer(false);
+  progressFull_ = true;
+  if (installDone_) {
+    SetProgress(100);
+    ShowFinishPage();
+  }
+}
+
+void CInstallDlgLogic::OnStage(int stage) {
+  if (stage < 0 || stage > 4) return;
+  stage_ = stage;
+  if (stage == 4) {
+    Fail();
+    return;
+  }
+  if (stage > topStage_) topStage_ = stage;
+  if (stage == 3) {
+    installDone_ = true;
+    if (progressFull_) {
+      SetProgress(100);
+      ShowFinishPage();
+    }
+  }
+}
+
+bool CInstallDlgLogic::Close(int result) {
+  if (busy_) return false;
+  view_.SetControlVisible(FolderEdit, false);
+  window_.Animate(1);
+  window_.EndModal(result);
+  return true;
+}
+
+void CInstallDlgLogic::SetCustomMode(bool custom) {
+  for (int id : {CustomLink, CustomArrow}) view_.SetControlVisible(id, !custom);
+  for (int id : {DefaultLink, DefaultArrow, FolderLabel, FolderEdit, BrowseButton})
+    view_.SetControlVisible(id, custom);
+  defaultFolder_ = !custom;
+}
+
+void CInstallDlgLogic::BrowseFolder() {
+  const std::wstring folder = window_.BrowseForFolder();
+  if (!folder.empty()) view_.SetControlText(FolderEdit, folder);
+}
+
+void CInstallDlgLogic::RunApplication() {
+  const std::wstring file = installPath_ + GetString(L"main_exe_name");
+  const size_t slash = installPath_.find_last_of(L'\\');
+  const std::wstring folder = slash == std::wstring::npos ? installPath_ : installPath_.substr(0, slash);
+  system_.LaunchApplication(file, folder);
+  window_.Animate(2);
+  window_.EndModal(1);
+}
+
+void CInstallDlgLogic::Retry() {
+  system_.RestartInstaller();
+  window_.EndModal(1);
+}
+
+int CInstallDlgLogic::VisiblePage() const {
+  for (int page : {PageOptions, PageProgress, PageFinish, PageFailure}) {
+    CSWControlPtr c = FindControlById(view_, page);
+    if (c && c->IsVisible()) return page;
+  }
+  return 0;
+}
+
+bool CInstallDlgLogic::IsChecked(int id) const {
+  CSWControlPtr c = FindControlById(view_, id);
+  return c && c->GetCheck();
+}
+
+void CInstallDlgLogic::UpdateInstallButton() {
+  CSWControlPtr button = FindControlById(view_, InstallButton);
+  if (!button) return;
+  button->SetEnabled(IsChecked(LicenseCheck));
+  view_.InvalidateControl(button);
+  view_.PostRepaint();
+}
+
+void CInstallDlgLogic::ShowPage(int page) {
+  for (int p : {PageOptions, PageProgress, PageFinish, PageFailure}) {
+    if (p != page) view_.SetControlVisible(p, false);
+  }
+  view_.SetControlVisible(page, true);
+}
+
+void CInstallDlgLogic::SetProgress(int n) {
+  view_.SetControlAttribute("progresspos", std::to_string(n));
+}
+
+void CInstallDlgLogic::SetTimer(bool run) {
+  if (run == timerRunning_) return;
+  timerRunning_ = run;
+  window_.SetProgressTimer(run);
+}
+
+void CInstallDlgLogic::ShowFinishPage() {
+  busy_ = false;
+  ShowPage(PageFinish);
+  succeeded_ = true;
+}
+
+void CInstallDlgLogic::Fail() {
+  busy_ = false;
+  ShowPage(PageFailure);
+  SetTimer(false);
+  progressFull_ = true;
+}
