@@ -43,10 +43,49 @@ shoot() {
   echo "$dest/$name.png"
 }
 
+# The installer's pages, driven with real clicks at window coordinates of
+# 100 per cent scaled by the DPI factor.
+setup=$OUT/win64/TarrowSetup.exe
+grab() { # NAME: saves the installer's window as it is now
+  local wid X Y WIDTH HEIGHT
+  wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1)
+  [ -n "$wid" ] || { echo "no installer window for $1" >&2; return 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dest/$1.png"
+  echo "$dest/$1.png"
+}
+click() { # x y at 100 per cent, relative to the main window
+  local wid X Y WIDTH HEIGHT
+  wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove --sync $((X + $1 * pct / 100)) $((Y + $2 * pct / 100)) click 1
+}
+installer_pages() {
+  "$WINE64" "$setup" >/dev/null 2>&1 &
+  local pid=$! wid=""
+  for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  sleep 1  # the opening animation
+  grab "installer-options-$pct"
+  click 467 167 && sleep 0.5 && grab "installer-custom-$pct"
+  click 481 167 && sleep 0.3
+  click 299 303 && sleep 1 && grab "installer-nolicense-$pct"
+  xdotool key space; sleep 2
+  click 58 360 && click 299 303
+  sleep 2 && grab "installer-progress-$pct"
+  sleep 8 && grab "installer-finish-$pct"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 for pct in 100 200; do
   set_dpi $((pct * 96 / 100))
   shoot "msgbox-confirm-$pct" '^Tarrow' "$demo" box 0 '' '~invalidpath'
   shoot "msgbox-yesno-$pct" '^Tarrow' "$demo" box 4
   shoot "widgets-$pct" '^gallery$' "$demo" gallery
+  [ -f "$setup" ] && installer_pages
 done
 set_dpi 96
