@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The uninstaller's window with real input under the X server of the test run:
+# by mouse to the end (and its self-deletion), by keyboard alone, and closed
+# without uninstalling. SHOTS=dir keeps a screenshot of each page.
+#   window.sh OUTDIR     (OUTDIR holds Uninstall.exe)
+set -u
+OUTDIR=$1
+HERE=$(dirname "$0")
+. "$HERE/../installer/e2elib.sh"
+e2e_prefix
+"$HERE/../../tools/wine-prefix-setup.sh" >/dev/null 2>&1 || true
+R=$C/Tarrow
+VER=10.01.07N
+
+fresh_root() {
+  rm -rf "$R"
+  mkdir -p "$R/$VER"
+  cp "$OUTDIR/Uninstall.exe" "$R/"
+  printf '[Common]\r\nVersion=%s\r\n' "$VER" > "$R/Corvo.ini"
+  echo x > "$R/$VER/a.txt"
+}
+# Polls a condition up to $1 tenths of a second.
+wait_for() { # tenths command...
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+WID=
+window_up() { WID=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1); [ -n "$WID" ]; }
+start() {
+  "$WINE64" 'C:\Tarrow\Uninstall.exe' >/dev/null 2>&1 &
+  PID=$!
+  wait_for 300 window_up || { fail "window shown"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  # The opening animation ends with the window at its place.
+  sleep 0.5
+}
+# The program's process is gone (a zombie until reaped counts as gone).
+ended() { case "$(ps -o stat= -p "$PID" 2>/dev/null)" in ""|Z*) true ;; *) false ;; esac; }
+# Page origin inside the window: the frame view (23,18) plus the page area (7,1).
+at() { echo $((X + 30 + $1)) $((Y + 19 + $2)); }
+click() { xdotool mousemove $(at "$1" "$2") click 1; }
+# Under Wine in a bare X server the first click after a page change can be
+# taken for activation only: click again until the condition holds.
+click_until() { # x y condition...
+  local x=$1 y=$2; shift 2
+  for _ in $(seq 10); do
+    click "$x" "$y"
+    wait_for 20 "$@" && return 0
+  done
+  return 1
+}
+# The finish page's close button is blue where the progress page and the
+# confirm page's "not now" button are white.
+finish_shown() {
+  local rgb
+  rgb=$(import -window root -crop "1x1+$(at 290 300 | tr ' ' '+')" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \3/p')
+  set -- $rgb
+  [ -n "${2:-}" ] && [ "$2" -gt $(($1 + 60)) ]
+}
+shot() { [ -n "${SHOTS:-}" ] && import -window root -crop "600x400+$X+$Y" +repage "$SHOTS/$1.png"; return 0; }
+gone() { wait_for 100 absent "$1"; }
+
+echo "-- by mouse: uninstall now, then close on the finish page"
+fresh_root
+if start; then
+  shot confirm
+  click 198 297
+  wait_for 50 absent "$R/$VER" && shot progress
+  check "finish page shown" wait_for 200 finish_shown
+  shot finish
+  check "window ended" click_until 270 300 ended
+  check "version folder removed" absent "$R/$VER"
+  check "uninstaller deleted itself" gone "$R/Uninstall.exe"
+  check "batch file gone" gone "$R/deleteSelf.bat"
+fi
+
+echo "-- by keyboard: Tab to uninstall now, Space, Enter on the finish page"
+fresh_root
+if start; then
+  # Keys go to the window under the pointer (no window manager): park it on
+  # the logo, which takes no input but a press.
+  xdotool mousemove $(at 150 100)
+  # Tab order of the confirm page: close, minimise, two texts, uninstall now.
+  xdotool key Tab Tab Tab Tab Tab space
+  check "finish page shown" wait_for 200 finish_shown
+  # The focus mark moved on with the pages: Enter closes the finish page.
+  for _ in $(seq 10); do xdotool key Return; wait_for 20 ended && break; done
+  check "window ended" ended
+  check "version folder removed" absent "$R/$VER"
+  check "uninstaller deleted itself" gone "$R/Uninstall.exe"
+fi
+
+echo "-- not now, and Alt+F4, leave everything in place"
+for how in notnow altf4; do
+  fresh_root
+  start || continue
+  if [ $how = notnow ]; then click 340 297; else xdotool key alt+F4; fi
+  check "$how: window ended" wait_for 100 ended
+  check "$how: nothing removed" eval 'is_dir "$R/$VER" && is_file "$R/Uninstall.exe" && absent "$R/deleteSelf.bat"'
+done
+summary
