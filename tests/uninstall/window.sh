@@ -2,9 +2,11 @@
 # The uninstaller's window with real input under the X server of the test run:
 # by mouse to the end (and its self-deletion), by keyboard alone, and closed
 # without uninstalling. SHOTS=dir keeps a screenshot of each page.
-#   window.sh OUTDIR     (OUTDIR holds Uninstall.exe)
+#   window.sh OUTDIR [CORVO]   (OUTDIR holds Uninstall.exe; CORVO is the demo
+#                               application, for the running-application case)
 set -u
 OUTDIR=$1
+CORVO=${2:-}
 HERE=$(dirname "$0")
 . "$HERE/../installer/e2elib.sh"
 e2e_prefix
@@ -26,7 +28,11 @@ wait_for() { # tenths command...
   return 1
 }
 WID=
-window_up() { WID=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1); [ -n "$WID" ]; }
+TITLE='^Tarrow卸载$'
+window_up() { WID=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -1); [ -n "$WID" ]; }
+# The message box carries the program's title too, over the main window.
+box_up() { [ "$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | wc -l)" -ge 2 ]; }
+box_gone() { ! box_up; }
 start() {
   "$WINE64" 'C:\Tarrow\Uninstall.exe' >/dev/null 2>&1 &
   PID=$!
@@ -39,7 +45,7 @@ start() {
 ended() { case "$(ps -o stat= -p "$PID" 2>/dev/null)" in ""|Z*) true ;; *) false ;; esac; }
 # Page origin inside the window: the frame view (23,18) plus the page area (7,1).
 at() { echo $((X + 30 + $1)) $((Y + 19 + $2)); }
-click() { xdotool mousemove $(at "$1" "$2") click 1; }
+click() { xdotool mousemove --sync $(at "$1" "$2"); xdotool click 1; }
 # Under Wine in a bare X server the first click after a page change can be
 # taken for activation only: click again until the condition holds.
 click_until() { # x y condition...
@@ -90,6 +96,32 @@ if start; then
   check "window ended" ended
   check "version folder removed" absent "$R/$VER"
   check "uninstaller deleted itself" gone "$R/Uninstall.exe"
+fi
+
+if [ -n "$CORVO" ]; then
+  echo "-- the application runs: no keeps the confirm page, yes ends it and goes on"
+  fresh_root
+  cp "$CORVO" "$R/Corvo.exe"
+  "$WINE64" 'C:\Tarrow\Corvo.exe' >/dev/null 2>&1 &
+  CPID=$!
+  if start; then
+    # The box is centred over the window: its buttons (layout 501) from the window.
+    boxclick() { xdotool mousemove --sync $((X + 90 + $1)) $((Y + 87 + $2)); xdotool click 1; }
+    click 198 297
+    check "question shown" wait_for 100 box_up
+    shot question
+    boxclick 364 147
+    check "no: box gone" wait_for 50 box_gone
+    check "no: application still runs" kill -0 "$CPID"
+    check "no: nothing removed" is_dir "$R/$VER"
+    click_until 198 297 box_up
+    boxclick 301 147
+    check "yes: application ended" wait_for 100 eval '! kill -0 "$CPID" 2>/dev/null || [ "$(ps -o stat= -p "$CPID")" = Z ]'
+    check "yes: uninstall ran" wait_for 100 absent "$R/$VER"
+    check "yes: finish page shown" wait_for 200 finish_shown
+    check "window ended" click_until 270 300 ended
+  fi
+  kill "$CPID" 2>/dev/null
 fi
 
 echo "-- not now, and Alt+F4, leave everything in place"
