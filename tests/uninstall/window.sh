@@ -46,21 +46,12 @@ ended() { case "$(ps -o stat= -p "$PID" 2>/dev/null)" in ""|Z*) true ;; *) false
 # Page origin inside the window: the frame view (23,18) plus the page area (7,1).
 at() { echo $((X + 30 + $1)) $((Y + 19 + $2)); }
 click() { xdotool mousemove --sync $(at "$1" "$2"); xdotool click 1; }
-# Under Wine in a bare X server the first click after a page change can be
-# taken for activation only: click again until the condition holds.
-click_until() { # x y condition...
-  local x=$1 y=$2; shift 2
-  for _ in $(seq 10); do
-    click "$x" "$y"
-    wait_for 20 "$@" && return 0
-  done
-  return 1
-}
-# The finish page's close button is blue where the progress page and the
-# confirm page's "not now" button are white.
+
+# The finish page's close button is blue where the progress page (above its
+# bar) and the confirm page's "not now" button are white.
 finish_shown() {
   local rgb
-  rgb=$(import -window root -crop "1x1+$(at 290 300 | tr ' ' '+')" -depth 8 txt:- 2>/dev/null |
+  rgb=$(import -window root -crop "1x1+$(at 290 285 | tr ' ' '+')" -depth 8 txt:- 2>/dev/null |
     sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \3/p')
   set -- $rgb
   [ -n "${2:-}" ] && [ "$2" -gt $(($1 + 60)) ]
@@ -76,7 +67,8 @@ if start; then
   wait_for 50 absent "$R/$VER" && shot progress
   check "finish page shown" wait_for 200 finish_shown
   shot finish
-  check "window ended" click_until 270 300 ended
+  click 270 300
+  check "window ended" wait_for 100 ended
   check "version folder removed" absent "$R/$VER"
   check "uninstaller deleted itself" gone "$R/Uninstall.exe"
   check "batch file gone" gone "$R/deleteSelf.bat"
@@ -92,8 +84,8 @@ if start; then
   xdotool key Tab Tab Tab Tab Tab space
   check "finish page shown" wait_for 200 finish_shown
   # The focus mark moved on with the pages: Enter closes the finish page.
-  for _ in $(seq 10); do xdotool key Return; wait_for 20 ended && break; done
-  check "window ended" ended
+  xdotool key Return
+  check "window ended" wait_for 100 ended
   check "version folder removed" absent "$R/$VER"
   check "uninstaller deleted itself" gone "$R/Uninstall.exe"
 fi
@@ -114,12 +106,14 @@ if [ -n "$CORVO" ]; then
     check "no: box gone" wait_for 50 box_gone
     check "no: application still runs" kill -0 "$CPID"
     check "no: nothing removed" is_dir "$R/$VER"
-    click_until 198 297 box_up
+    click 198 297
+    wait_for 100 box_up
     boxclick 301 147
     check "yes: application ended" wait_for 100 eval '! kill -0 "$CPID" 2>/dev/null || [ "$(ps -o stat= -p "$CPID")" = Z ]'
     check "yes: uninstall ran" wait_for 100 absent "$R/$VER"
     check "yes: finish page shown" wait_for 200 finish_shown
-    check "window ended" click_until 270 300 ended
+    click 270 300
+  check "window ended" wait_for 100 ended
   fi
   kill "$CPID" 2>/dev/null
 fi
