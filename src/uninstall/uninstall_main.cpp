@@ -1,16 +1,31 @@
 // The uninstaller's entry: with /S a silent uninstall, otherwise the window.
 #include <windows.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "common/commandline.h"
 #include "common/handles.h"
 #include "common/log.h"
-#include "common/stringtable.h"
 #include "common/singleinstance.h"
+#include "common/stringtable.h"
 #include "common/textconv.h"
 #include "common/utilfunc.h"
+#include "skinui/gdiplusstart.h"
+#include "skinui/msgbox.h"
+#include "skinui/resdoc.h"
+#include "uninstall/selfdelete.h"
 #include "uninstall/silentuninstall.h"
+#include "uninstall/uninstallmaindlg.h"
 
 namespace {
+
+std::wstring ModulePath() {
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  return (n && n < buf.size()) ? std::wstring(buf.data(), n) : std::wstring();
+}
 
 // An installer or another uninstaller runs: say so and touch nothing (the
 // uninstaller does not delete itself either).
@@ -18,7 +33,30 @@ int RefuseSecondInstance(bool silent) {
   const std::wstring text = GetString(L"notoneinstace");
   TLOG_ERROR << UtilFunc::WideToCodePage(text, 936);
   if (silent) return 1;
-  MessageBoxW(nullptr, text.c_str(), GetString(L"msgboxtitle").c_str(), MB_OK | MB_ICONWARNING);
+  ShowMsgBox(nullptr, MsgBoxTypeConfirm, GetString(L"msgboxtitle"), text);
+  return 0;
+}
+
+int UninstallInteractive() {
+  const std::wstring self = ModulePath();
+  const std::wstring root = self.substr(0, self.find_last_of(L'\\') + 1);
+  auto engine = std::make_unique<CUninstall>();
+  CSystemPrograms programs;
+  INT_PTR result = 0;
+  bool running = false;
+  {
+    CUnInstallMainDlg dlg(engine.get(), ShowMsgBox, programs, root, self);
+    result = dlg.DoModal(nullptr);
+    running = dlg.Flow().Running();
+  }
+  if (running) {
+    // The window went while the worker runs (the session is ending): the
+    // worker keeps using the engine until the process is gone.
+    TLOG_ERROR << "卸载窗口在卸载进行中关闭";
+    engine.release();
+    return 0;
+  }
+  if (result == UnInstallUi::ResultFinished) DeleteSelf();
   return 0;
 }
 
@@ -35,12 +73,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
   // The installer's lock: an uninstall never runs beside an install.
   CSingleInstance instance(GetString(L"install_mutex_name"));
-  if (!instance.Acquire()) return RefuseSecondInstance(silent);
+  if (silent) return instance.Acquire() ? UninstallSilent() : RefuseSecondInstance(true);
 
-  if (silent) return UninstallSilent();
-
-  // The uninstaller's window is not built yet.
-  MessageBoxW(nullptr, L"请使用 /S 参数进行静默卸载。\nRun the uninstaller with /S to uninstall silently.",
-              GetString(L"apptitle").c_str(), MB_OK | MB_ICONINFORMATION);
-  return 0;
+  CSWGdiplusStart gdiplus;
+  LoadSkins();
+  LoadStyles();
+  if (!instance.Acquire()) return RefuseSecondInstance(false);
+  return UninstallInteractive();
 }

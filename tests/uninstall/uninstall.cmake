@@ -11,3 +11,13 @@ endif()
 if(TARGET test_uninstall AND TARGET tarrow_testdll)
   add_dependencies(test_uninstall tarrow_testdll)
 endif()
+
+# The window's decisions and the running-application check (against the
+# demo application) live in the window's own library.
+if(TARGET test_uninstall AND TARGET tarrow_uninstalldlg)
+  target_link_libraries(test_uninstall PRIVATE tarrow_uninstalldlg)
+endif()
+if(TEST test_uninstall AND TARGET Corvo)
+  add_dependencies(test_uninstall Corvo)
+  set_property(TEST test_uninstall APPEND PROPERTY ENVIRONMENT "TARROW_DEMO_CORVO=$<TARGET_FILE:Corvo>")
+endif()

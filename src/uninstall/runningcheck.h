@@ -1,0 +1,61 @@
+#pragma once
+// Before an interactive uninstall: is the application (or its render
+// process) running, and may the user have it ended?
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// The processes as the check sees them; the system's by default, a script in
+// tests.
+class IRunningPrograms {
+ public:
+  virtual bool IsRunning(const std::wstring& path) = 0;
+  virtual void Terminate(const std::wstring& path) = 0;
+  virtual void Wait(DWORD ms) = 0;
+
+ protected:
+  ~IRunningPrograms() = default;
+};
+
+class CSystemPrograms : public IRunningPrograms {
+ public:
+  bool IsRunning(const std::wstring& path) override;
+  void Terminate(const std::wstring& path) override;
+  void Wait(DWORD ms) override { Sleep(ms); }
+};
+
+// Asks the user (type 4: yes/no); the message box's answer codes.
+typedef std::function<int(int type, const std::wstring& title, const std::wstring& text)> AskUserFn;
+enum : int {
+  AnswerNotShown = 0,
+  AnswerClosed = 8,
+  AnswerYes = 5006,
+  AnswerNo = 5007,
+};
+
+struct RunningCheckTexts {
+  std::wstring mainExe;    // file name of the application
+  std::wstring renderExe;  // its render process, in the version folder
+  std::wstring title;
+  std::wstring question;
+};
+
+class CRunningProgramCheck {
+ public:
+  // `root` is the install root, with a trailing backslash.
+  CRunningProgramCheck(std::wstring root, RunningCheckTexts texts, IRunningPrograms& programs, AskUserFn ask);
+  // True when the uninstall may start: nothing runs, the user let the
+  // programs be ended, or no answer could be had (box not shown). "No" and
+  // a box closed without an answer keep the user where they are.
+  bool MayStart();
+
+ private:
+  bool AnyRunning(const std::wstring& main, const std::wstring& render);
+  void TerminateBoth(const std::wstring& main, const std::wstring& render);
+
+  std::wstring root_;
+  RunningCheckTexts texts_;
+  IRunningPrograms& programs_;
+  AskUserFn ask_;
+};

@@ -1,0 +1,387 @@
+// The uninstaller window's decisions, driven without a window: a fake
+// engine, fake pages, scripted processes and answers; timer ticks and engine
+// steps are delivered directly.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+#include "common/utilfunc.h"
+#include "support/testutil.h"
+#include "uninstall/runningcheck.h"
+#include "uninstall/uninstallflow.h"
+
+using namespace UnInstallUi;
+
+namespace {
+
+class CFakeEngine : public IUnInstall {
+ public:
+  int SetCallBack(IUnInstallCallBack*) override { return 1; }
+  void AddSkipPath(const std::wstring& path) override { skipped.push_back(path); }
+  int StartUnInstall(int wait) override {
+    ++starts;
+    waitFlag = wait;
+    return startResult;
+  }
+  int LastStep() const override { return 0; }
+
+  std::vector<std::wstring> skipped;
+  int starts = 0;
+  int waitFlag = -1;
+  int startResult = 1;
+};
+
+class CFakePages : public IUnInstallPages {
+ public:
+  void ShowPage(int hidePage, int showPage) override {
+    EXPECT_EQ(hidePage, shown) << "hid a page that was not shown";
+    shown = showPage;
+  }
+  void SetProgress(int value) override { progress.push_back(value); }
+  void StartProgressTimer() override { timer = true; }
+  void StopProgressTimer() override { timer = false; }
+  void PlayAnimation(int mode) override { animations.push_back(mode); }
+  void EndRun(int code) override { endCodes.push_back(code); }
+  void Minimize() override { ++minimized; }
+
+  int shown = PageConfirm;
+  std::vector<int> progress;
+  bool timer = false;
+  std::vector<int> animations;
+  std::vector<int> endCodes;
+  int minimized = 0;
+};
+
+// Processes by path: each one ends after it has been told to end a number of
+// times (0: never runs; -1: never ends).
+class CScriptedPrograms : public IRunningPrograms {
+ public:
+  bool IsRunning(const std::wstring& path) override {
+    auto it = toEnd.find(path);
+    return it != toEnd.end() && it->second != 0;
+  }
+  void Terminate(const std::wstring& path) override {
+    auto it = toEnd.find(path);
+    if (it != toEnd.end() && it->second > 0) --it->second;
+    ++terminations;
+  }
+  void Wait(DWORD ms) override { waited += ms; }
+
+  std::map<std::wstring, int> toEnd;
+  int terminations = 0;
+  DWORD waited = 0;
+};
+
+const wchar_t kRoot[] = L"C:\\Tarrow\\";
+const wchar_t kSelf[] = L"C:\\Tarrow\\Uninstall.exe";
+
+RunningCheckTexts Texts() { return {L"Corvo.exe", L"CorvoRender.exe", L"title", L"question"}; }
+
+struct Harness {
+  explicit Harness(bool withEngine = true, std::wstring root = kRoot)
+      : check(root, Texts(), programs,
+              [this](int type, const std::wstring& title, const std::wstring& text) -> int {
+                EXPECT_EQ(type, MB_YESNO);
+                EXPECT_EQ(title, L"title");
+                EXPECT_EQ(text, L"question");
+                ++asked;
+                if (answers.empty()) return AnswerNo;
+                int a = answers.front();
+                answers.erase(answers.begin());
+                return a;
+              }),
+        flow(pages, withEngine ? &engine : nullptr, [this] { return check.MayStart(); }, kSelf) {}
+
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) flow.OnTick();
+  }
+  // Confirm, run the engine's three steps and let the bar fill.
+  void RunToFinish() {
+    flow.OnCommand(UninstallNow);
+    flow.OnStep(StepBegin);
+    flow.OnStep(StepDeleting);
+    flow.OnStep(StepDone);
+    Ticks(100);
+    ASSERT_EQ(flow.Page(), PageFinish);
+  }
+
+  CFakeEngine engine;
+  CFakePages pages;
+  CScriptedPrograms programs;
+  std::vector<int> answers;
+  int asked = 0;
+  CRunningProgramCheck check;
+  CUnInstallFlow flow;
+};
+
+TEST(UnInstallFlow, RunningApplicationAnswersDecideTheStart) {
+  const std::wstring main = std::wstring(kRoot) + L"Corvo.exe";
+  struct Case {
+    const char* name;
+    int endsAfter;             // terminations until the program ends
+    std::vector<int> answers;  // the box's answers in turn
+    int page;
+    int asked;
+    int terminations;
+  } cases[] = {
+      {"not running", 0, {}, PageProgress, 0, 0},
+      {"yes, ends", 1, {AnswerYes}, PageProgress, 1, 2},
+      {"no", -1, {AnswerNo}, PageConfirm, 1, 0},
+      {"closed without an answer", -1, {AnswerClosed}, PageConfirm, 1, 0},
+      {"box not shown", -1, {AnswerNotShown}, PageProgress, 1, 0},
+      // Still running after the waits: ended again and asked again.
+      {"yes, stubborn, yes", 3, {AnswerYes, AnswerYes}, PageProgress, 2, 6},
+      {"yes, stubborn, no", -1, {AnswerYes, AnswerNo}, PageConfirm, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.programs.toEnd[main] = c.endsAfter;
+    h.answers = c.answers;
+    h.flow.OnCommand(UninstallNow);
+    EXPECT_EQ(h.flow.Page(), c.page);
+    EXPECT_EQ(h.pages.shown, c.page);
+    EXPECT_EQ(h.asked, c.asked);
+    EXPECT_EQ(h.programs.terminations, c.terminations);
+    const bool started = c.page == PageProgress;
+    EXPECT_EQ(h.engine.starts, started ? 1 : 0);
+    EXPECT_EQ(h.flow.Running(), started);
+    EXPECT_EQ(h.pages.timer, started);
+    EXPECT_TRUE(h.pages.endCodes.empty());
+  }
+}
+
+TEST(UnInstallFlow, YesWaitsForTheProgramsInHalfSecondSteps) {
+  Harness h;
+  const std::wstring main = std::wstring(kRoot) + L"Corvo.exe";
+  h.programs.toEnd[main] = 3;  // survives the first round of two terminations
+  h.answers = {AnswerYes, AnswerYes};
+  h.flow.OnCommand(UninstallNow);
+  // A full first round (5 s) before asking again; the second round ends at once.
+  EXPECT_EQ(h.programs.waited, 5500u);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+}
+
+TEST(UnInstallFlow, RenderProcessIsLookedForInTheInstalledVersionFolder) {
+  testutil::CTempDir root;
+  ASSERT_TRUE(testutil::WriteFile(root / L"Corvo.ini", "[Common]\r\nVersion=10.01.07N\r\n"));
+  Harness h(true, root.path());
+  h.programs.toEnd[root / L"10.01.07N\\CorvoRender.exe"] = -1;
+  h.answers = {AnswerNo};
+  h.flow.OnCommand(UninstallNow);
+  EXPECT_EQ(h.asked, 1);
+  EXPECT_EQ(h.flow.Page(), PageConfirm);
+}
+
+TEST(UnInstallFlow, StartKeepsTheUninstallerAndDoesNotWait) {
+  Harness h;
+  h.flow.OnCommand(UninstallNow);
+  ASSERT_EQ(h.engine.skipped.size(), 1u);
+  EXPECT_EQ(h.engine.skipped[0], kSelf);
+  EXPECT_EQ(h.engine.waitFlag, 0);
+  // A focus mark left on the hidden button: Space or Enter there does not start twice.
+  h.flow.OnCommand(UninstallNow);
+  h.flow.OnEnter(UninstallNow);
+  EXPECT_EQ(h.engine.starts, 1);
+}
+
+TEST(UnInstallFlow, BarClimbsToEachStepsCeilingAndFinishesOnlyWhenFullAndDone) {
+  Harness h;
+  h.flow.OnCommand(UninstallNow);
+  h.Ticks(10);
+  EXPECT_EQ(h.flow.ProgressValue(), 0) << "no step yet";
+  h.flow.OnStep(StepBegin);
+  h.Ticks(60);
+  EXPECT_EQ(h.flow.ProgressValue(), 40);
+  h.flow.OnStep(StepDeleting);
+  h.flow.OnStep(StepDeleting);  // one per removed file
+  h.Ticks(60);
+  EXPECT_EQ(h.flow.ProgressValue(), 90);
+  EXPECT_EQ(h.pages.progress.size(), 90u);
+  h.flow.OnStep(StepDone);
+  h.Ticks(9);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  EXPECT_TRUE(h.flow.Running());
+  h.flow.OnTick();
+  EXPECT_EQ(h.flow.Page(), PageFinish);
+  EXPECT_EQ(h.pages.shown, PageFinish);
+  EXPECT_EQ(h.pages.progress.back(), 100);
+  EXPECT_FALSE(h.pages.timer);
+  EXPECT_FALSE(h.flow.Running());
+  EXPECT_TRUE(h.flow.Finished());
+}
+
+TEST(UnInstallFlow, FastEngineStillShowsTheBarFilling) {
+  Harness h;
+  h.flow.OnCommand(UninstallNow);
+  h.flow.OnStep(StepBegin);
+  h.flow.OnStep(StepDeleting);
+  h.flow.OnStep(StepDone);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  h.Ticks(99);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  h.flow.OnTick();
+  EXPECT_EQ(h.flow.Page(), PageFinish);
+  h.Ticks(5);  // a tick already queued changes nothing
+  EXPECT_EQ(h.flow.ProgressValue(), 100);
+}
+
+TEST(UnInstallFlow, NothingClosesTheWindowWhileBusy) {
+  Harness h;
+  h.flow.OnCommand(UninstallNow);
+  h.flow.OnStep(StepBegin);
+  h.flow.OnClose();
+  for (int id : {ConfirmClose, NotNow, FinishClose, FinishButton, FailClose, FailButton}) h.flow.OnCommand(id);
+  h.flow.OnEnter(0);
+  h.flow.OnEnter(ProgressBar);
+  EXPECT_TRUE(h.pages.endCodes.empty());
+  EXPECT_TRUE(h.pages.animations.empty());
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  h.flow.OnCommand(ProgressMinimize);
+  EXPECT_EQ(h.pages.minimized, 1);
+}
+
+TEST(UnInstallFlow, HowEachPageEnds) {
+  enum Reach { Confirm, Finish, Fail };
+  struct Case {
+    const char* name;
+    Reach page;
+    int command;  // 0: WM_CLOSE; -1: Enter with the focus on `focus`
+    int focus;
+    int animation;
+    int result;
+  } cases[] = {
+      {"confirm close button", Confirm, ConfirmClose, 0, AnimateShrink, ConfirmClose},
+      {"not now", Confirm, NotNow, 0, AnimateShrink, NotNow},
+      {"confirm closed", Confirm, 0, 0, AnimateShrink, ResultClosed},
+      {"confirm Enter on not now", Confirm, -1, NotNow, AnimateShrink, NotNow},
+      {"confirm Enter on close", Confirm, -1, ConfirmClose, AnimateShrink, ConfirmClose},
+      {"finish close button", Finish, FinishClose, 0, AnimateShrink, ResultFinished},
+      {"finish button", Finish, FinishButton, 0, AnimateFade, ResultFinished},
+      {"finish closed", Finish, 0, 0, AnimateShrink, ResultFinished},
+      {"finish Enter", Finish, -1, 0, AnimateFade, ResultFinished},
+      {"finish Enter on the text", Finish, -1, 1303, AnimateFade, ResultFinished},
+      {"fail close button", Fail, FailClose, 0, AnimateShrink, FailClose},
+      {"fail retry button", Fail, FailButton, 0, AnimateShrink, FailButton},
+      {"fail closed", Fail, 0, 0, AnimateShrink, ResultClosed},
+      {"fail Enter", Fail, -1, 0, AnimateShrink, FailButton},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(c.page != Fail);
+    if (c.page == Finish) h.RunToFinish();
+    if (c.page == Fail) h.flow.OnCommand(UninstallNow);
+    if (c.command > 0) h.flow.OnCommand(c.command);
+    else if (c.command == 0) h.flow.OnClose();
+    else h.flow.OnEnter(c.focus);
+    EXPECT_EQ(h.pages.animations, std::vector<int>{c.animation});
+    EXPECT_EQ(h.pages.endCodes, std::vector<int>{c.result});
+  }
+}
+
+TEST(UnInstallFlow, EnterOnTheConfirmPageStartsUnlessAnotherButtonHasTheFocus) {
+  for (int focus : std::initializer_list<int>{0, UninstallNow, 1104, 1105, FinishButton}) {
+    SCOPED_TRACE(focus);
+    Harness h;
+    h.flow.OnEnter(focus);
+    EXPECT_EQ(h.flow.Page(), PageProgress);
+    EXPECT_EQ(h.engine.starts, 1);
+  }
+  Harness h;
+  h.flow.OnEnter(ConfirmMinimize);
+  EXPECT_EQ(h.pages.minimized, 1);
+  EXPECT_EQ(h.flow.Page(), PageConfirm);
+}
+
+TEST(UnInstallFlow, WithoutAWorkerTheFailurePageShows) {
+  for (bool withEngine : {false, true}) {
+    SCOPED_TRACE(withEngine);
+    Harness h(withEngine);
+    h.engine.startResult = 0;  // the thread could not be made
+    h.flow.OnCommand(UninstallNow);
+    EXPECT_EQ(h.flow.Page(), PageFail);
+    EXPECT_EQ(h.pages.shown, PageFail);
+    EXPECT_FALSE(h.pages.timer);
+    EXPECT_FALSE(h.flow.Running());
+    h.Ticks(200);
+    EXPECT_TRUE(h.pages.progress.empty());
+  }
+}
+
+// A real demo application in a throwaway install root.
+class CRunningCorvo {
+ public:
+  explicit CRunningCorvo(const std::wstring& exe) {
+    STARTUPINFOW si = {sizeof(si)};
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) {
+      process_.reset(pi_.hProcess);
+      UtilFunc::CHandle thread(pi_.hThread);
+    }
+  }
+  ~CRunningCorvo() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 1);
+      WaitForSingleObject(process_.get(), 10000);
+    }
+  }
+  bool Started() const { return static_cast<bool>(process_); }
+  // Waits until the system lists the process under its path.
+  bool WaitListed(const std::wstring& exe) const {
+    for (int i = 0; i < 400; ++i) {
+      if (UtilFunc::IsPathFileRunning(exe)) return true;
+      if (WaitForSingleObject(process_.get(), 25) != WAIT_TIMEOUT) return false;
+    }
+    return false;
+  }
+  bool Ended(DWORD ms) const { return WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
+
+ private:
+  PROCESS_INFORMATION pi_ = {};
+  UtilFunc::CHandle process_;
+};
+
+TEST(RunningProgramCheck, EndsARealRunningApplicationOnlyOnYes) {
+  const char* demo = std::getenv("TARROW_DEMO_CORVO");
+  if (!demo) GTEST_SKIP() << "no demo Corvo.exe";
+  std::wstring source = L"Z:" + testutil::Widen(demo);
+  std::replace(source.begin(), source.end(), L'/', L'\\');
+  testutil::CTempDir root;
+  const std::wstring exe = root / L"Corvo.exe";
+  ASSERT_TRUE(CopyFileW(source.c_str(), exe.c_str(), FALSE));
+
+  CRunningCorvo corvo(exe);
+  ASSERT_TRUE(corvo.Started());
+  ASSERT_TRUE(corvo.WaitListed(exe));
+  CSystemPrograms programs;
+  int answer = AnswerNo;
+  int asked = 0;
+  CRunningProgramCheck check(root.path(), Texts(), programs, [&](int, const std::wstring&, const std::wstring&) {
+    ++asked;
+    return answer;
+  });
+
+  for (int refusal : {AnswerNo, AnswerClosed}) {
+    answer = refusal;
+    EXPECT_FALSE(check.MayStart()) << refusal;
+    EXPECT_FALSE(corvo.Ended(0)) << refusal;
+  }
+  answer = AnswerYes;
+  EXPECT_TRUE(check.MayStart());
+  EXPECT_TRUE(corvo.Ended(10000));
+  EXPECT_EQ(asked, 3);
+  // Nothing runs any more: no question.
+  EXPECT_TRUE(check.MayStart());
+  EXPECT_EQ(asked, 3);
+}
+
+}  // namespace
