@@ -73,7 +73,7 @@ installer_pages() {
   click 467 167 && sleep 0.5 && grab "installer-custom-$pct"
   click 481 167 && sleep 0.3
   click 299 303 && sleep 1 && grab "installer-nolicense-$pct"
-  xdotool key space; sleep 2
+  click 445 235 && sleep 2  # the box's confirm button
   click 58 360 && click 299 303
   sleep 2 && grab "installer-progress-$pct"
   sleep 8 && grab "installer-finish-$pct"
