@@ -182,14 +182,19 @@ double NowMs() {
 // What one run of a window's loop cost and pushed.
 struct SLoad {
   double wallMs = 0, threadMs = 0, processMs = 0;
-  int pushes = 0, fullPushes = 0;
-  double dirtyPixels = 0;
+  int pushes = 0, fullPushes = 0, smallPushes = 0;
+  double dirtyPixels = 0, smallPushMs = 0, largePushMs = 0;
   void Print(const char* name, int w, int h) const {
     const double s = wallMs / 1000.0;
     std::printf("%s: UI thread %.2f%% of a core (process %.2f%%), %.1f pushes/s (%d of the whole window), "
                 "average dirty area %.0f px = %.1f%% of %dx%d\n",
                 name, threadMs / wallMs * 100, processMs / wallMs * 100, pushes / s, fullPushes,
                 pushes ? dirtyPixels / pushes : 0, pushes ? dirtyPixels / pushes / (double(w) * h) * 100 : 0, w, h);
+    if (smallPushes || smallPushMs > 0 || largePushMs > 0)
+      std::printf("  UI thread CPU per push: %.2f ms for the %d small ones (under a tenth of the window), "
+                  "%.2f ms for the %d others\n",
+                  smallPushes ? smallPushMs / smallPushes : 0, smallPushes, pushes > smallPushes ? largePushMs / (pushes - smallPushes) : 0,
+                  pushes - smallPushes);
   }
 };
 
@@ -244,17 +249,24 @@ class CProgressPage : public CSWindowImlp<CProgressPage> {
   void OnRepaint() {
     const RECT full = {0, 0, Width(), Height()};
     const std::vector<RECT>& dirty = View().DirtyRects();
-    if (dirty.empty()) {
-      ++load_.fullPushes;
-      load_.dirtyPixels += double(Width()) * Height();
-    }
+    if (dirty.empty()) ++load_.fullPushes;
     // Overlaps counted twice: the cost the host pays clearing and painting.
+    double area = dirty.empty() ? double(Width()) * Height() : 0;
     for (const RECT& d : dirty) {
       RECT r;
-      if (IntersectRect(&r, &d, &full)) load_.dirtyPixels += double(r.right - r.left) * (r.bottom - r.top);
+      if (IntersectRect(&r, &d, &full)) area += double(r.right - r.left) * (r.bottom - r.top);
     }
+    load_.dirtyPixels += area;
     ++load_.pushes;
+    const double cpu0 = CpuMs(false);
     UpdateLayer();
+    const double cpu = CpuMs(false) - cpu0;
+    if (area < double(Width()) * Height() / 10) {
+      ++load_.smallPushes;
+      load_.smallPushMs += cpu;
+    } else {
+      load_.largePushMs += cpu;
+    }
     if (firstMs_ < 0) {
       firstMs_ = SinceProcessStart();
       if (firstOnly_) PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
@@ -357,6 +369,10 @@ int PageBench(int seconds) {
     }
     const SLoad& l = page.Load();
     l.Print("progress page", w, h);
+    // The animation's frames are prepared once each while they fit the budget.
+    std::printf("  prepared cells: %u, %u KB (budget %u KB)\n", static_cast<unsigned>(CSWComposeCache::Instance().Count()),
+                static_cast<unsigned>(CSWComposeCache::Instance().Bytes() / 1024),
+                static_cast<unsigned>(CSWComposeCache::kBudgetBytes / 1024));
     std::printf("ratio page/reference: UI thread CPU %.2f, pushes %.2f\n", l.threadMs / l.wallMs / (ref.threadMs / ref.wallMs),
                 (l.pushes / l.wallMs) / (ref.pushes / ref.wallMs));
   }
