@@ -9,6 +9,7 @@
 //   skinuibench startup [dpi=N] [runs=N]  process start to the page's first pushed image,
 //                                  against a plain window's first paint (modes "first" and
 //                                  "empty", started alternately)
+//   skinuibench phases [dpi=N]     where the time to the first image goes
 // dpi=N uses the DPI override; without it the prefix's LogPixels counts.
 #include <windows.h>
 
@@ -396,6 +397,33 @@ int FirstImage() {
   return static_cast<int>(ExitCodeOf(ms));
 }
 
+// Where the time to the first image goes, ms since process start.
+int Phases() {
+  const double start = SinceProcessStart();
+  OleInitialize(nullptr);
+  {
+    CSWGdiplusStart gdiplus;
+    const double ole = SinceProcessStart();
+    LoadStringTable();
+    const double strings = SinceProcessStart();
+    // The animation alone first (the image cache keeps it for the skins).
+    LoadSkinsXml("<skins><skin id='phase' imgsrc='800' type='GIF' statecount='1' rendertype='single'/></skins>");
+    const double gif = SinceProcessStart();
+    LoadSkins();
+    const double skins = SinceProcessStart();
+    LoadStyles();
+    const double styles = SinceProcessStart();
+    CProgressPage page(0, true);
+    page.DoModal(nullptr);
+    std::printf("phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, the animation's image %.1f, "
+                "the skins (their other images) %.1f, "
+                "styles %.1f, first image %.1f ms after process start\n",
+                GetDpiScale().Percent, start, ole, strings, gif, skins, styles, page.FirstImageMs());
+  }
+  OleUninitialize();
+  return 0;
+}
+
 double g_firstPaint = -1;
 
 LRESULT CALLBACK EmptyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -485,6 +513,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"first") return FirstImage();
   if (mode == L"empty") return EmptyWindow();
   if (mode == L"startup") return StartupBench(runs, dpiArg);
+  if (mode == L"phases") return Phases();
   std::printf("unknown mode\n");
   return 2;
 }

@@ -40,5 +40,6 @@ for logpixels in 96 192; do
   echo "== LogPixels $logpixels"
   run page "secs=$SECS"
   run startup "runs=$RUNS"
+  run phases
 done
 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
