@@ -1,9 +1,28 @@
-// Repaint cost of a full 600x400 skinned layout and of a progress-bar-sized
-// dirty rectangle, at 100 and 200 per cent. Run on demand under wine64.
+// UI benchmarks, run on demand (bench/ui.sh sets up Xvfb and a Wine prefix
+// and runs every mode at 100 and 200 per cent):
+//   skinuibench [repaint] [dpi=N]  repaint cost of a 600x400 layout and of a bar-sized
+//                                  dirty rectangle (N: DPI override, default 100 and 200)
+//   skinuibench page [dpi=N] [secs=5]  the progress page as it runs (animation and a bar
+//                                  advancing every 50 ms): CPU of the UI thread per second,
+//                                  pushes per second and dirty area, against a plain layered
+//                                  window pushing its whole image every 50 ms
+//   skinuibench startup [dpi=N] [runs=N]  process start to the page's first pushed image,
+//                                  against a plain window's first paint (modes "first" and
+//                                  "empty", started alternately)
+//   skinuibench phases [dpi=N]     where the time to the first image goes
+// dpi=N uses the DPI override; without it the prefix's LogPixels counts.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/stringtable.h"
+#include "skinui/gdiplusstart.h"
+#include "skinui/swcontainer.h"
+#include "skinui/swwindowimpl.h"
 
 #include "skinui/composecache.h"
 #include "skinui/dpiscale.h"
@@ -99,13 +118,13 @@ double MeasureHost(CSWView& view, int w, int h, const RECT* dirty, bool direct, 
   return Ms(t0, t1) / frames;
 }
 
-}  // namespace
-
-int main() {
+int RepaintBench(int dpi) {
   Gdiplus::GdiplusStartupInput input;
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  for (int percent : {100, 200}) {
+  std::vector<int> percents = {100, 200};
+  if (dpi) percents = {dpi};
+  for (int percent : percents) {
     OverrideDpiPercent(percent);
     LoadSkinsXml(kSkins);
     CSWView view;
@@ -134,4 +153,367 @@ int main() {
   }
   Gdiplus::GdiplusShutdown(token);
   return 0;
+}
+
+uint64_t Ticks(const FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+
+// CPU time (user + kernel) in ms: of this thread, or of the whole process.
+double CpuMs(bool process) {
+  FILETIME created, exited, kernel, user;
+  BOOL ok = process ? GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)
+                    : GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  return ok ? (Ticks(kernel) + Ticks(user)) / 10000.0 : 0;
+}
+
+// Wall time since the process was created, in ms.
+double SinceProcessStart() {
+  FILETIME created, exited, kernel, user, now;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<int64_t>(Ticks(now)) - static_cast<int64_t>(Ticks(created))) / 10000.0;
+}
+
+double NowMs() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return t.QuadPart * 1000.0 / f.QuadPart;
+}
+
+// What one run of a window's loop cost and pushed.
+struct SLoad {
+  double wallMs = 0, threadMs = 0, processMs = 0;
+  int pushes = 0, fullPushes = 0, smallPushes = 0;
+  double dirtyPixels = 0, smallPushMs = 0, largePushMs = 0;
+  void Print(const char* name, int w, int h) const {
+    const double s = wallMs / 1000.0;
+    std::printf("%s: UI thread %.2f%% of a core (process %.2f%%), %.1f pushes/s (%d of the whole window), "
+                "average dirty area %.0f px = %.1f%% of %dx%d\n",
+                name, threadMs / wallMs * 100, processMs / wallMs * 100, pushes / s, fullPushes,
+                pushes ? dirtyPixels / pushes : 0, pushes ? dirtyPixels / pushes / (double(w) * h) * 100 : 0, w, h);
+    if (smallPushes || smallPushMs > 0 || largePushMs > 0)
+      std::printf("  UI thread CPU per push: %.2f ms for the %d small ones (under a tenth of the window), "
+                  "%.2f ms for the %d others\n",
+                  smallPushes ? smallPushMs / smallPushes : 0, smallPushes, pushes > smallPushes ? largePushMs / (pushes - smallPushes) : 0,
+                  pushes - smallPushes);
+  }
+};
+
+const UINT_PTR kTickTimer = 1, kEndTimer = 2;
+const int32_t kBarId = 1202;
+
+// The progress page: its own animation, a bar advancing every 50 ms; every
+// push is counted with its dirty area. `firstOnly` closes it after the
+// first image and keeps the time from process start to it.
+class CProgressPage : public CSWindowImlp<CProgressPage> {
+ public:
+  CProgressPage(int seconds, bool firstOnly) : CSWindowImlp(900), seconds_(seconds), firstOnly_(firstOnly) {}
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    result = 0;
+    if (msg == RepaintRequest) {
+      OnRepaint();
+      return true;
+    }
+    if (msg == WM_INITDIALOG) {
+      bar_ = FindControlById(View(), kBarId);
+      if (firstOnly_) return true;
+      SetTimer(hwnd, kTickTimer, 50, nullptr);
+      SetTimer(hwnd, kEndTimer, seconds_ * 1000, nullptr);
+      load_ = SLoad();
+      start_ = NowMs();
+      thread0_ = CpuMs(false);
+      process0_ = CpuMs(true);
+      return true;
+    }
+    if (msg == WM_TIMER && wParam == kEndTimer) {
+      load_.wallMs = NowMs() - start_;
+      load_.threadMs = CpuMs(false) - thread0_;
+      load_.processMs = CpuMs(true) - process0_;
+      KillTimer(hwnd, kTickTimer);
+      KillTimer(hwnd, kEndTimer);
+      EndModal(1);
+      return true;
+    }
+    if (msg == WM_TIMER && wParam == kTickTimer && bar_) {
+      pos_ = (pos_ + 1) % 101;
+      bar_->SetAttribute("progresspos", std::to_string(pos_));
+      View().InvalidateControl(bar_);
+      View().PostRepaint();
+      return true;
+    }
+    return false;
+  }
+  const SLoad& Load() const { return load_; }
+  double FirstImageMs() const { return firstMs_; }
+
+ private:
+  void OnRepaint() {
+    const RECT full = {0, 0, Width(), Height()};
+    const std::vector<RECT>& dirty = View().DirtyRects();
+    if (dirty.empty()) ++load_.fullPushes;
+    // Overlaps counted twice: the cost the host pays clearing and painting.
+    double area = dirty.empty() ? double(Width()) * Height() : 0;
+    for (const RECT& d : dirty) {
+      RECT r;
+      if (IntersectRect(&r, &d, &full)) area += double(r.right - r.left) * (r.bottom - r.top);
+    }
+    load_.dirtyPixels += area;
+    ++load_.pushes;
+    const double cpu0 = CpuMs(false);
+    UpdateLayer();
+    const double cpu = CpuMs(false) - cpu0;
+    if (area < double(Width()) * Height() / 10) {
+      ++load_.smallPushes;
+      load_.smallPushMs += cpu;
+    } else {
+      load_.largePushMs += cpu;
+    }
+    if (firstMs_ < 0) {
+      firstMs_ = SinceProcessStart();
+      if (firstOnly_) PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
+    }
+  }
+
+  int seconds_;
+  bool firstOnly_;
+  CSWControlPtr bar_;
+  int pos_ = 0;
+  SLoad load_;
+  double start_ = 0, thread0_ = 0, process0_ = 0, firstMs_ = -1;
+};
+
+// The reference: a plain layered window of the same size pushing its whole
+// prepared image every 50 ms, as a naive animation would.
+struct SPlainPusher {
+  HDC mem = nullptr;
+  int w = 0, h = 0, pushes = 0;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<SPlainPusher*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_TIMER && self) {
+      if (wParam == kEndTimer) {
+        PostQuitMessage(0);
+        return 0;
+      }
+      HDC screen = GetDC(nullptr);
+      SIZE size = {self->w, self->h};
+      POINT src = {0, 0};
+      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      UpdateLayeredWindow(hwnd, screen, nullptr, &size, self->mem, &src, 0, &blend, ULW_ALPHA);
+      ReleaseDC(nullptr, screen);
+      ++self->pushes;
+      return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+};
+
+SLoad PlainPushLoad(int w, int h, int seconds) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = SPlainPusher::Proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"UiBenchPlainPusher";
+  RegisterClassW(&wc);
+  SPlainPusher pusher;
+  pusher.w = w;
+  pusher.h = h;
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof(bi.bmiHeader), w, h, 1, 32};
+  void* bits = nullptr;
+  pusher.mem = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(pusher.mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(pusher.mem, dib);
+  std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(w) * h, 0xFF336699u);
+  HWND hwnd = CreateWindowExW(WS_EX_LAYERED, wc.lpszClassName, L"", WS_POPUP, 100, 100, w, h, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pusher));
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  SetTimer(hwnd, kTickTimer, 50, nullptr);
+  SetTimer(hwnd, kEndTimer, seconds * 1000, nullptr);
+  SLoad load;
+  const double start = NowMs(), thread0 = CpuMs(false), process0 = CpuMs(true);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  load.wallMs = NowMs() - start;
+  load.threadMs = CpuMs(false) - thread0;
+  load.processMs = CpuMs(true) - process0;
+  load.pushes = load.fullPushes = pusher.pushes;
+  load.dirtyPixels = double(w) * h * pusher.pushes;
+  DestroyWindow(hwnd);
+  SelectObject(pusher.mem, old);
+  DeleteObject(dib);
+  DeleteDC(pusher.mem);
+  return load;
+}
+
+// Loads the installer's documents as the installer does.
+struct SInstallerUi {
+  CSWGdiplusStart gdiplus;
+  SInstallerUi() {
+    LoadStringTable();
+    LoadSkins();
+    LoadStyles();
+  }
+};
+
+int PageBench(int seconds) {
+  OleInitialize(nullptr);
+  {
+    SInstallerUi ui;
+    const int w = ScaleByDpi(600), h = ScaleByDpi(400);
+    std::printf("page at %d%% (%dx%d), %d s\n", GetDpiScale().Percent, w, h, seconds);
+    SLoad ref = PlainPushLoad(w, h, seconds);
+    ref.Print("reference, plain window pushing its whole image every 50 ms", w, h);
+    CProgressPage page(seconds, false);
+    if (page.DoModal(nullptr) != 1) {
+      std::printf("the page did not run\n");
+      return 1;
+    }
+    const SLoad& l = page.Load();
+    l.Print("progress page", w, h);
+    // The animation's frames are prepared once each while they fit the budget.
+    std::printf("  prepared cells: %u, %u KB (budget %u KB)\n", static_cast<unsigned>(CSWComposeCache::Instance().Count()),
+                static_cast<unsigned>(CSWComposeCache::Instance().Bytes() / 1024),
+                static_cast<unsigned>(CSWComposeCache::kBudgetBytes / 1024));
+    std::printf("ratio page/reference: UI thread CPU %.2f, pushes %.2f\n", l.threadMs / l.wallMs / (ref.threadMs / ref.wallMs),
+                (l.pushes / l.wallMs) / (ref.pushes / ref.wallMs));
+  }
+  OleUninitialize();
+  return 0;
+}
+
+// Exit codes of the startup children: ms in hundredths; 0 = failed.
+DWORD ExitCodeOf(double ms) { return ms > 0 ? static_cast<DWORD>(ms * 100) : 0; }
+
+int FirstImage() {
+  OleInitialize(nullptr);
+  double ms = -1;
+  {
+    SInstallerUi ui;
+    CProgressPage page(0, true);
+    page.DoModal(nullptr);
+    ms = page.FirstImageMs();
+  }
+  OleUninitialize();
+  return static_cast<int>(ExitCodeOf(ms));
+}
+
+// Where the time to the first image goes, ms since process start.
+int Phases() {
+  const double start = SinceProcessStart();
+  OleInitialize(nullptr);
+  {
+    CSWGdiplusStart gdiplus;
+    const double ole = SinceProcessStart();
+    LoadStringTable();
+    const double strings = SinceProcessStart();
+    // The animation alone first (the image cache keeps it for the skins).
+    LoadSkinsXml("<skins><skin id='phase' imgsrc='800' type='GIF' statecount='1' rendertype='single'/></skins>");
+    const double gif = SinceProcessStart();
+    LoadSkins();
+    const double skins = SinceProcessStart();
+    LoadStyles();
+    const double styles = SinceProcessStart();
+    CProgressPage page(0, true);
+    page.DoModal(nullptr);
+    std::printf("phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, the animation's image %.1f, "
+                "the skins (their other images) %.1f, "
+                "styles %.1f, first image %.1f ms after process start\n",
+                GetDpiScale().Percent, start, ole, strings, gif, skins, styles, page.FirstImageMs());
+  }
+  OleUninitialize();
+  return 0;
+}
+
+double g_firstPaint = -1;
+
+LRESULT CALLBACK EmptyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    if (g_firstPaint < 0) g_firstPaint = SinceProcessStart();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+int EmptyWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = EmptyProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"UiBenchEmpty";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"empty", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                              600, 400, nullptr, nullptr, wc.hInstance, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  DestroyWindow(hwnd);
+  return static_cast<int>(ExitCodeOf(g_firstPaint));
+}
+
+// Starts this program in `mode`; its answer in ms (negative: failed).
+double RunChild(const std::wstring& mode, const std::wstring& dpiArg) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + mode + L" " + dpiArg;
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code ? code / 100.0 : -1;
+}
+
+int StartupBench(int runs, const std::wstring& dpiArg) {
+  std::vector<double> empty, first;
+  for (int i = 0; i < runs; ++i) {
+    double e = RunChild(L"empty", dpiArg), f = RunChild(L"first", dpiArg);
+    if (e < 0 || f < 0) {
+      std::printf("run %d: a child failed (empty %.1f, first %.1f)\n", i + 1, e, f);
+      return 1;
+    }
+    empty.push_back(e);
+    first.push_back(f);
+  }
+  std::sort(empty.begin(), empty.end());
+  std::sort(first.begin(), first.end());
+  const double eb = empty.front(), em = empty[empty.size() / 2], fb = first.front(), fm = first[first.size() / 2];
+  std::printf("startup at %d%%, %d runs each: plain window first paint best %.1f ms median %.1f ms | "
+              "page first pushed image best %.1f ms median %.1f ms | beyond the plain window: best %.1f ms, "
+              "median %.1f ms, ratio page/plain (median) %.2f\n",
+              GetDpiScale().Percent, runs, eb, em, fb, fm, fb - eb, fm - em, fm / em);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring mode = L"repaint", dpiArg;
+  int dpi = 0, seconds = 5, runs = 7;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring a = argv[i];
+    if (a.rfind(L"dpi=", 0) == 0) {
+      dpi = _wtoi(a.c_str() + 4);
+      dpiArg = a;
+    } else if (a.rfind(L"secs=", 0) == 0) {
+      seconds = std::max(1, _wtoi(a.c_str() + 5));
+    } else if (a.rfind(L"runs=", 0) == 0) {
+      runs = std::max(1, _wtoi(a.c_str() + 5));
+    } else {
+      mode = a;
+    }
+  }
+  if (mode == L"repaint") return RepaintBench(dpi);
+  if (dpi) OverrideDpiPercent(dpi);
+  if (mode == L"page") return PageBench(seconds);
+  if (mode == L"first") return FirstImage();
+  if (mode == L"empty") return EmptyWindow();
+  if (mode == L"startup") return StartupBench(runs, dpiArg);
+  if (mode == L"phases") return Phases();
+  std::printf("unknown mode\n");
+  return 2;
 }

@@ -1,11 +1,19 @@
-# bench/skinuibench.exe: the UI repaint benchmark (built with the tests, run
-# on demand: tools/wine-run.sh out/win64/tests/skinuibench.exe).
-if(NOT TARGET test_skinui)
+# bench/skinuibench.exe: the UI benchmarks (built with the tests, run on
+# demand by bench/ui.sh): repaint cost, the progress page's CPU load and the
+# time to the first image. Resources: the installer's own, with a page of the
+# benchmark's and three fixture images.
+# The images are the message box tests' (same folder, made once).
+if(NOT TARGET test_skinui OR NOT TARGET test_msgbox_art)
   return()
 endif()
-add_executable(skinuibench "${CMAKE_SOURCE_DIR}/bench/skinuibench.cpp"
-  "${CMAKE_CURRENT_BINARY_DIR}/skinui_fixtures/skinui.rc")
+set(ub_res "${CMAKE_SOURCE_DIR}/bench/res")
+add_executable(skinuibench "${CMAKE_SOURCE_DIR}/bench/skinuibench.cpp" "${ub_res}/uibench.rc")
 tarrow_target(skinuibench)
-add_dependencies(skinuibench test_skinui_fixtures)
+add_dependencies(skinuibench test_skinui_fixtures test_msgbox_art)
+file(GLOB ub_docs "${CMAKE_SOURCE_DIR}/res/installer/*.xml")
+set_source_files_properties("${ub_res}/uibench.rc" PROPERTIES OBJECT_DEPENDS "${ub_docs};${ub_res}/progresspage.xml")
+target_include_directories(skinuibench PRIVATE
+  "$<$<COMPILE_LANGUAGE:RC>:${CMAKE_SOURCE_DIR}/res/installer;${ub_res};${CMAKE_CURRENT_BINARY_DIR}/skinui_fixtures;${CMAKE_CURRENT_BINARY_DIR}/art;${TARROW_ART_SRC}>")
+target_link_options(skinuibench PRIVATE -municode)
 target_link_libraries(skinuibench PRIVATE tarrow_skinui ${TARROW_STATIC_LINK})
 set_target_properties(skinuibench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARROW_OUT_DIR}/tests")
