@@ -2,7 +2,8 @@
 # Builds the setup pair on Debian with mingw-w64 and runs it under Wine.
 #   ./build.sh          install what is missing, build out/win32 (deliverables), out/win64 and out/host
 #   ./build.sh test     the same, then run every test under wine64
-#   ./build.sh demo     the same, then pack the demo payload and run the installer
+#   ./build.sh demo     the same, then pack the demo payload, install and uninstall it silently, then show
+#                       the interactive installer (on $DISPLAY, or driven under Xvfb with screenshots)
 #   ./build.sh screenshots   the same, then screenshots of the windows into out/screenshots
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -110,7 +111,16 @@ case "$MODE" in
   build) build_all ;;
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
   _ctest) shift; start_wine; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
-  demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh" ;;
+  demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh"
+         # Then the windows: on a display for a person to click through, else
+         # driven page by page under Xvfb, with a screenshot of each page.
+         if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+           log "the interactive installer on $DISPLAY: click through it"
+           "$WINE64" "$OUT/win64/TarrowSetup.exe" || true
+         else
+           log "no display: the interactive installer and uninstaller driven under Xvfb"
+           xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _screenshots
+         fi ;;
   screenshots) build_all; xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _screenshots ;;
   _screenshots) start_wine; OUT=$OUT "$ROOT/tools/screenshots.sh" ;;
   *) echo "usage: $0 [build|test|demo|screenshots]" >&2; exit 2 ;;

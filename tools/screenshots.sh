@@ -81,11 +81,36 @@ installer_pages() {
   wait "$pid" 2>/dev/null || true
 }
 
+# The uninstaller deployed by the installer above: confirm, progress and
+# finish pages; closing the finish page removes it.
+uninstaller_pages() {
+  local un
+  un=$(ls "$WINEPREFIX"/drive_c/Program\ Files*/Tarrow/Uninstall.exe 2>/dev/null | head -1)
+  [ -n "$un" ] || { echo "no installed Uninstall.exe" >&2; return 1; }
+  "$WINE64" "$un" >/dev/null 2>&1 &
+  local pid=$! wid=""
+  for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  sleep 1  # the opening animation
+  grab "uninstaller-confirm-$pct"
+  click 228 316 && sleep 1.5 && grab "uninstaller-progress-$pct"
+  sleep 5 && grab "uninstaller-finish-$pct"
+  click 300 319
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 for pct in 100 200; do
   set_dpi $((pct * 96 / 100))
   shoot "msgbox-confirm-$pct" '^Tarrow' "$demo" box 0 '' '~invalidpath'
   shoot "msgbox-yesno-$pct" '^Tarrow' "$demo" box 4
   shoot "widgets-$pct" '^gallery$' "$demo" gallery
-  [ -f "$setup" ] && installer_pages
+  if [ -f "$setup" ]; then
+    installer_pages
+    uninstaller_pages
+  fi
 done
 set_dpi 96
