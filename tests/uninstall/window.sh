@@ -88,6 +88,8 @@ if start; then
   check "window ended" wait_for 100 ended
   check "version folder removed" absent "$R/$VER"
   check "uninstaller deleted itself" gone "$R/Uninstall.exe"
+  # The next case lays a new root: the batch file must be done with this one.
+  check "batch file gone" gone "$R/deleteSelf.bat"
 fi
 
 if [ -n "$CORVO" ]; then
@@ -113,7 +115,9 @@ if [ -n "$CORVO" ]; then
     check "yes: uninstall ran" wait_for 100 absent "$R/$VER"
     check "yes: finish page shown" wait_for 200 finish_shown
     click 270 300
-  check "window ended" wait_for 100 ended
+    check "window ended" wait_for 100 ended
+    check "yes: uninstaller deleted itself" gone "$R/Uninstall.exe"
+    check "yes: batch file gone" gone "$R/deleteSelf.bat"
   fi
   kill "$CPID" 2>/dev/null
 fi
