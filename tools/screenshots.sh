@@ -19,6 +19,17 @@ set_dpi() { # logical DPI: read by each program when it starts
   "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
+# Prints the first visible window whose title matches; fails after 30 s.
+wait_window() {
+  local wid
+  for _ in $(seq 1 300); do
+    wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # shoot NAME TITLE-REGEX PROGRAM ARGS...: starts the program, waits for its
 # window, saves the window's screen area and ends the program.
 shoot() {
@@ -26,11 +37,7 @@ shoot() {
   shift 2
   "$WINE64" "$@" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1) && [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  if [ -z "$wid" ]; then
+  if ! wid=$(wait_window "$title"); then
     echo "no window for $name" >&2
     kill "$pid" 2>/dev/null || true
     return 1
@@ -63,11 +70,8 @@ click() { # x y at 100 per cent, relative to the main window
 }
 installer_pages() {
   "$WINE64" "$setup" >/dev/null 2>&1 &
-  local pid=$! wid=""
-  for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1) && [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  local pid=$!
+  wait_window '^Tarrow' >/dev/null || { kill "$pid" 2>/dev/null; return 1; }
   sleep 1  # the opening animation
   grab "installer-options-$pct"
   click 467 167 && sleep 0.5 && grab "installer-custom-$pct"
@@ -88,11 +92,8 @@ uninstaller_pages() {
   un=$(ls "$WINEPREFIX"/drive_c/Program\ Files*/Tarrow/Uninstall.exe 2>/dev/null | head -1)
   [ -n "$un" ] || { echo "no installed Uninstall.exe" >&2; return 1; }
   "$WINE64" "$un" >/dev/null 2>&1 &
-  local pid=$! wid=""
-  for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1) && [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  local pid=$!
+  wait_window '^Tarrow' >/dev/null || { kill "$pid" 2>/dev/null; return 1; }
   sleep 1  # the opening animation
   grab "uninstaller-confirm-$pct"
   click 228 316 && sleep 1.5 && grab "uninstaller-progress-$pct"
