@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "skinui/msgbox.h"
+#include "common/msgboxcodes.h"
 
 class CSingleInstance;
 class CSWView;
@@ -49,7 +49,7 @@ enum : int {
 class IInstallDlgWindow {
  public:
   // Shows the message box (title "msgboxtitle", the text of string `textId`)
-  // over the window and returns its answer (skinui/msgbox.h).
+  // over the window and returns its answer (common/msgboxcodes.h).
   virtual int AskUser(int type, const wchar_t* textId) = 0;
   // Runs or stops the 50 ms progress timer.
   virtual void SetProgressTimer(bool run) = 0;

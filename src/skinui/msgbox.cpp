@@ -10,9 +10,10 @@ enum : int {
   IdMinimize = 5002,
   IdClose = 5003,
   IdText = 5005,
-  IdYes = 5006,
-  IdNo = 5007,
-  IdConfirm = 5008,
+  // The answer buttons' ids are their answers.
+  IdYes = MsgBoxYes,
+  IdNo = MsgBoxNo,
+  IdConfirm = MsgBoxConfirm,
 };
 
 const int kIconId = 101;

@@ -5,19 +5,8 @@
 
 #include <string>
 
+#include "common/msgboxcodes.h"
 #include "skinui/swwindowimpl.h"
-
-// Answers of ShowMsgBox.
-enum : int {
-  MsgBoxNotShown = 0,   // layout or window could not be made
-  MsgBoxClosed = 8,     // closed otherwise (Alt+F4)
-  MsgBoxYes = 5006,
-  MsgBoxNo = 5007,      // also its close button
-  MsgBoxConfirm = 5008,
-};
-
-// Button sets, as the system's MB_OK and MB_YESNO.
-enum : int { MsgBoxTypeConfirm = 0, MsgBoxTypeYesNo = 4 };
 
 class CMsgBox : public CSWindowImlp<CMsgBox> {
  public:
@@ -35,5 +24,5 @@ class CMsgBox : public CSWindowImlp<CMsgBox> {
 };
 
 // Shows a box modally over `owner` (null: the active window) and returns
-// its answer (the enum above).
+// its answer (common/msgboxcodes.h).
 int ShowMsgBox(HWND owner, int type, const std::wstring& title, const std::wstring& text);

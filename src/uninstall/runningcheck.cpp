@@ -37,10 +37,10 @@ bool CRunningProgramCheck::MayStart() {
     const std::wstring render = versionFolder + texts_.renderExe;
     if (!AnyRunning(main, render)) return true;
 
-    const int answer = ask_ ? ask_(MB_YESNO, texts_.title, texts_.question) : AnswerNotShown;
+    const int answer = ask_ ? ask_(MsgBoxTypeYesNo, texts_.title, texts_.question) : MsgBoxNotShown;
     TLOG_INFO << "程序正在运行,用户的回答:" << answer;
-    if (answer == AnswerNo || answer == AnswerClosed) return false;
-    if (answer != AnswerYes) return true;
+    if (answer == MsgBoxNo || answer == MsgBoxClosed) return false;
+    if (answer != MsgBoxYes) return true;
 
     TerminateBoth(main, render);
     for (DWORD waited = 0; waited < kEndWaitMs; waited += kEndPollMs) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "common/msgboxcodes.h"
+
 // The processes as the check sees them; the system's by default, a script in
 // tests.
 class IRunningPrograms {
@@ -25,14 +27,8 @@ class CSystemPrograms : public IRunningPrograms {
   void Wait(DWORD ms) override { Sleep(ms); }
 };
 
-// Asks the user (type 4: yes/no); the message box's answer codes.
+// Asks the user (a yes/no box); returns the box's answer.
 typedef std::function<int(int type, const std::wstring& title, const std::wstring& text)> AskUserFn;
-enum : int {
-  AnswerNotShown = 0,
-  AnswerClosed = 8,
-  AnswerYes = 5006,
-  AnswerNo = 5007,
-};
 
 struct RunningCheckTexts {
   std::wstring mainExe;    // file name of the application

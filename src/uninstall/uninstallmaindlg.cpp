@@ -25,7 +25,7 @@ CUnInstallMainDlg::CUnInstallMainDlg(IUnInstall* engine,
       engine_(engine),
       check_(std::move(root), CheckTexts(), programs,
              [this, ask](int type, const std::wstring& title, const std::wstring& text) {
-               return ask ? ask(Hwnd(), type, title, text) : AnswerNotShown;
+               return ask ? ask(Hwnd(), type, title, text) : MsgBoxNotShown;
              }),
       flow_(*this, engine, [this] { return check_.MayStart(); }, std::move(selfPath)) {
   if (engine_) engine_->SetCallBack(this);

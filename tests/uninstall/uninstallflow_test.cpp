@@ -94,7 +94,7 @@ struct Harness {
                 EXPECT_EQ(title, L"title");
                 EXPECT_EQ(text, L"question");
                 ++asked;
-                if (answers.empty()) return AnswerNo;
+                if (answers.empty()) return MsgBoxNo;
                 int a = answers.front();
                 answers.erase(answers.begin());
                 return a;
@@ -134,13 +134,13 @@ TEST(UnInstallFlow, RunningApplicationAnswersDecideTheStart) {
     int terminations;
   } cases[] = {
       {"not running", 0, {}, PageProgress, 0, 0},
-      {"yes, ends", 1, {AnswerYes}, PageProgress, 1, 2},
-      {"no", -1, {AnswerNo}, PageConfirm, 1, 0},
-      {"closed without an answer", -1, {AnswerClosed}, PageConfirm, 1, 0},
-      {"box not shown", -1, {AnswerNotShown}, PageProgress, 1, 0},
+      {"yes, ends", 1, {MsgBoxYes}, PageProgress, 1, 2},
+      {"no", -1, {MsgBoxNo}, PageConfirm, 1, 0},
+      {"closed without an answer", -1, {MsgBoxClosed}, PageConfirm, 1, 0},
+      {"box not shown", -1, {MsgBoxNotShown}, PageProgress, 1, 0},
       // Still running after the waits: ended again and asked again.
-      {"yes, stubborn, yes", 3, {AnswerYes, AnswerYes}, PageProgress, 2, 6},
-      {"yes, stubborn, no", -1, {AnswerYes, AnswerNo}, PageConfirm, 2, 4},
+      {"yes, stubborn, yes", 3, {MsgBoxYes, MsgBoxYes}, PageProgress, 2, 6},
+      {"yes, stubborn, no", -1, {MsgBoxYes, MsgBoxNo}, PageConfirm, 2, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +164,7 @@ TEST(UnInstallFlow, YesWaitsForTheProgramsInHalfSecondSteps) {
   Harness h;
   const std::wstring main = std::wstring(kRoot) + L"Corvo.exe";
   h.programs.toEnd[main] = 3;  // survives the first round of two terminations
-  h.answers = {AnswerYes, AnswerYes};
+  h.answers = {MsgBoxYes, MsgBoxYes};
   h.flow.OnCommand(UninstallNow);
   // A full first round (5 s) before asking again; the second round ends at once.
   EXPECT_EQ(h.programs.waited, 5500u);
@@ -176,7 +176,7 @@ TEST(UnInstallFlow, RenderProcessIsLookedForInTheInstalledVersionFolder) {
   ASSERT_TRUE(testutil::WriteFile(root / L"Corvo.ini", "[Common]\r\nVersion=10.01.07N\r\n"));
   Harness h(true, root.path());
   h.programs.toEnd[root / L"10.01.07N\\CorvoRender.exe"] = -1;
-  h.answers = {AnswerNo};
+  h.answers = {MsgBoxNo};
   h.flow.OnCommand(UninstallNow);
   EXPECT_EQ(h.asked, 1);
   EXPECT_EQ(h.flow.Page(), PageConfirm);
@@ -363,19 +363,19 @@ TEST(RunningProgramCheck, EndsARealRunningApplicationOnlyOnYes) {
   ASSERT_TRUE(corvo.Started());
   ASSERT_TRUE(corvo.WaitListed(exe));
   CSystemPrograms programs;
-  int answer = AnswerNo;
+  int answer = MsgBoxNo;
   int asked = 0;
   CRunningProgramCheck check(root.path(), Texts(), programs, [&](int, const std::wstring&, const std::wstring&) {
     ++asked;
     return answer;
   });
 
-  for (int refusal : {AnswerNo, AnswerClosed}) {
+  for (int refusal : {MsgBoxNo, MsgBoxClosed}) {
     answer = refusal;
     EXPECT_FALSE(check.MayStart()) << refusal;
     EXPECT_FALSE(corvo.Ended(0)) << refusal;
   }
-  answer = AnswerYes;
+  answer = MsgBoxYes;
   EXPECT_TRUE(check.MayStart());
   EXPECT_TRUE(corvo.Ended(10000));
   EXPECT_EQ(asked, 3);
