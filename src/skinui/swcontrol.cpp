@@ -80,11 +80,11 @@ bool CSWControl::ProcessMessage(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& 
       break;
     case WM_LBUTTONUP:
       State = 1;
-      if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, 0), 0);
+      SendCommand();
       break;
     case WM_KEYUP:
       if (wParam == VK_SPACE) {
-        if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, 0), 0);
+        SendCommand();
         if (keytabstop) RaiseWinEvent(EVENT_OBJECT_STATECHANGE);
       }
       break;
@@ -178,6 +178,10 @@ void CSWControl::SendNotify(int32_t code, bool withRect, uint32_t wParam, uint32
     n.bottom = rect.bottom;
   }
   SendMessageW(Owner, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+}
+
+void CSWControl::SendCommand() const {
+  if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, 0), 0);
 }
 
 void CSWControl::RaiseWinEvent(DWORD event) const {

@@ -133,6 +133,8 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
 
   // Control-side notifications; nothing when the owner is not a window.
   void SendNotify(int32_t code, bool withRect, uint32_t wParam = 0, uint32_t lParam = 0);
+  // A click, as WM_COMMAND with this control's id.
+  void SendCommand() const;
   void RaiseWinEvent(DWORD event) const;
 
  protected:

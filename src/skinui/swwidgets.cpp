@@ -125,7 +125,7 @@ void CSWCheckBox::OnDraw(ISWSurface& surface, HRGN, bool) {
 
 void CSWCheckBox::Toggle() {
   check = !check;
-  if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_COMMAND, MAKEWPARAM(id & 0xFFFF, 0), 0);
+  SendCommand();
 }
 
 void CSWCheckBox::RaiseToggleEvents() const {
