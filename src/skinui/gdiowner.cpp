@@ -15,7 +15,8 @@ HBITMAP SWCreateDib32(HDC dc, int width, int height, void** bits) {
   void* p = nullptr;
   HBITMAP dib = width > 0 && height > 0 ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0) : nullptr;
   if (!dib) {
-    TLOG_ERROR << "CreateDIBSection失败,size:" << width << "x" << height << ",last error:" << GetLastError();
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "CreateDIBSection失败,size:" << width << "x" << height << ",last error:" << err;
     p = nullptr;
   } else {
     std::memset(p, 0, static_cast<size_t>(width) * height * 4);

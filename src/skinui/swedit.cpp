@@ -30,7 +30,8 @@ const Superclass& RegisterSuperclass(const wchar_t* systemClass, HINSTANCE syste
   Superclass& sc = classes[systemClass];
   WNDCLASSEXW wc = {sizeof(wc)};
   if (!GetClassInfoExW(systemModule, systemClass, &wc)) {
-    TLOG_ERROR << "GetClassInfoEx失败,class:" << UtilFunc::LogText(systemClass) << ",last error:" << GetLastError();
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "GetClassInfoEx失败,class:" << UtilFunc::LogText(systemClass) << ",last error:" << err;
     classes.erase(systemClass);
     static const Superclass none;
     return none;
@@ -41,8 +42,9 @@ const Superclass& RegisterSuperclass(const wchar_t* systemClass, HINSTANCE syste
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = name.c_str();
   wc.style &= ~CS_GLOBALCLASS;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    TLOG_ERROR << "RegisterClassEx失败,class:" << UtilFunc::LogText(name) << ",last error:" << GetLastError();
+  const DWORD err = RegisterClassExW(&wc) ? ERROR_SUCCESS : GetLastError();
+  if (err != ERROR_SUCCESS && err != ERROR_CLASS_ALREADY_EXISTS) {
+    TLOG_ERROR << "RegisterClassEx失败,class:" << UtilFunc::LogText(name) << ",last error:" << err;
     classes.erase(systemClass);
     static const Superclass none;
     return none;
@@ -100,7 +102,10 @@ bool IsReflected(UINT msg) {
 bool LoadRichEditLibrary() {
   static const UtilFunc::CModule lib = [] {
     UtilFunc::CModule m(LoadLibraryW(L"riched20.dll"));
-    if (!m) TLOG_ERROR << "LoadLibrary riched20.dll失败,last error:" << GetLastError();
+    if (!m) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "LoadLibrary riched20.dll失败,last error:" << err;
+    }
     return m;
   }();
   return lib.valid();
@@ -117,7 +122,10 @@ bool CSWSuperclassWindow::Create(const wchar_t* systemClass, HINSTANCE systemMod
   HWND hwnd = CreateWindowExW(exStyle, sc.name.c_str(), L"", style, rc.left, rc.top, rc.right - rc.left,
                               rc.bottom - rc.top, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   t_creating = nullptr;
-  if (!hwnd) TLOG_ERROR << "CreateWindowEx失败,class:" << UtilFunc::LogText(sc.name) << ",last error:" << GetLastError();
+  if (!hwnd) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "CreateWindowEx失败,class:" << UtilFunc::LogText(sc.name) << ",last error:" << err;
+  }
   return hwnd != nullptr;
 }
 
@@ -267,7 +275,8 @@ void CSWEditContainerBase::ApplyFont() {
   font_.reset(CreateFontW(ScaleByDpi(-size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"\u5FAE\u8F6F\u96C5\u9ED1"));
   if (!font_) {
-    TLOG_ERROR << "CreateFont失败,编辑框使用系统字体,last error:" << GetLastError();
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "CreateFont失败,编辑框使用系统字体,last error:" << err;
     return;
   }
   SendMessageW(RealHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);

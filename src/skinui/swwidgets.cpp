@@ -36,7 +36,8 @@ void CSWGifImage::KillFrameTimer(UINT_PTR id) { KillTimer(Owner, id); }
 void CSWGifImage::ArmTimer() {
   UINT_PTR set = SetFrameTimer(timerId_, static_cast<UINT>(skin->FrameDelay));
   if (!set) {
-    TLOG_ERROR << "动画定时器创建失败,id:" << id << ",last error:" << GetLastError();
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "动画定时器创建失败,id:" << id << ",last error:" << err;
     return;
   }
   timerId_ = set;

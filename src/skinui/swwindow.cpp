@@ -18,8 +18,10 @@ bool CSWWindowBase::RegisterClassOnce(const wchar_t* className, UINT style, HBRU
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = background;
   wc.lpszClassName = className;
-  if (RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
-  TLOG_ERROR << "RegisterClassEx失败,last error:" << GetLastError();
+  if (RegisterClassExW(&wc)) return true;
+  const DWORD err = GetLastError();
+  if (err == ERROR_CLASS_ALREADY_EXISTS) return true;
+  TLOG_ERROR << "RegisterClassEx失败,last error:" << err;
   return false;
 }
 
@@ -39,7 +41,10 @@ bool CSWWindowBase::Create(HWND parent, DWORD style, DWORD exStyle, const RECT& 
   }
   hwnd_ = CreateWindowExW(exStyle, className, title, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                           parent, nullptr, GetModuleHandleW(nullptr), this);
-  if (!hwnd_) TLOG_ERROR << "CreateWindowEx失败,last error:" << GetLastError();
+  if (!hwnd_) {
+    const DWORD err = GetLastError();
+    TLOG_ERROR << "CreateWindowEx失败,last error:" << err;
+  }
   return hwnd_ != nullptr;
 }
 

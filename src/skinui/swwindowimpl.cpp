@@ -276,7 +276,8 @@ void CSWHostWindow::CreateToolTip() {
                                  rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, Hwnd(), nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     if (!m_hToolTip) {
-      TLOG_ERROR << "提示窗口创建失败,last error:" << GetLastError();
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "提示窗口创建失败,last error:" << err;
       return;
     }
   }
