@@ -1,6 +1,8 @@
 #include "common/singleinstance.h"
 
 #include "common/log.h"
+#include "common/stringtable.h"
+#include "common/textconv.h"
 #include "common/utilfunc.h"
 
 CSingleInstance::CSingleInstance(std::wstring name) : name_(L"Global\\" + std::move(name)) {}
@@ -33,4 +35,12 @@ void CSingleInstance::Release() {
 int CSingleInstance::StartSuccessor(const std::wstring& path, const std::wstring& parameters) {
   Release();
   return UtilFunc::RunProcess(path, parameters, nullptr, 1, 0);
+}
+
+int RefuseSecondInstance(bool silent, void (*notify)(const std::wstring& text)) {
+  const std::wstring text = GetString(L"notoneinstace");
+  TLOG_ERROR << UtilFunc::WideToCodePage(text, 936);
+  if (silent) return 1;
+  if (notify) notify(text);
+  return 0;
 }

@@ -33,3 +33,8 @@ class CSingleInstance {
   UtilFunc::CHandle mutex_;
   bool held_ = false;
 };
+
+// Another setup program holds the lock: logs the refusal and, unless silent,
+// hands its text (string notoneinstace) to `notify` for the user. Returns the
+// entry's exit code: 1 silent, 0 otherwise.
+int RefuseSecondInstance(bool silent, void (*notify)(const std::wstring& text));

@@ -6,26 +6,12 @@
 #include "common/log.h"
 #include "common/singleinstance.h"
 #include "common/stringtable.h"
-#include "common/textconv.h"
 #include "common/utilfunc.h"
 #include "installer/installmaindlg.h"
 #include "installer/silentinstall.h"
 #include "skinui/gdiplusstart.h"
 #include "skinui/msgbox.h"
 #include "skinui/resdoc.h"
-
-namespace {
-
-// Another installer or an uninstaller runs: say so and touch nothing.
-int RefuseSecondInstance(bool silent) {
-  const std::wstring text = GetString(L"notoneinstace");
-  TLOG_ERROR << UtilFunc::WideToCodePage(text, 936);
-  if (silent) return 1;
-  MessageBoxW(nullptr, text.c_str(), GetString(L"msgboxtitle").c_str(), MB_OK | MB_ICONWARNING);
-  return 0;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   UtilFunc::InitLogging();
@@ -40,7 +26,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   // Held until the process ends; the window's retry button hands it over
   // with StartSuccessor.
   CSingleInstance instance(GetString(L"install_mutex_name"));
-  if (!instance.Acquire()) return RefuseSecondInstance(silent);
+  if (!instance.Acquire()) return RefuseSecondInstance(silent, ShowNotice);
 
   if (silent) return InstallSilent(commandLine);
 

@@ -68,3 +68,10 @@ int ShowMsgBox(HWND owner, int type, const std::wstring& title, const std::wstri
   box.m_strText = text;
   return static_cast<int>(box.DoModal(owner));
 }
+
+void ShowNotice(const std::wstring& text) {
+  const std::wstring title = GetString(L"msgboxtitle");
+  // The box's own background stands for the skins it needs.
+  if (FindSkin("msgboxbg") && ShowMsgBox(nullptr, MsgBoxTypeConfirm, title, text) != MsgBoxNotShown) return;
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+}

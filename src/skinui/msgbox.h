@@ -26,3 +26,8 @@ class CMsgBox : public CSWindowImlp<CMsgBox> {
 // Shows a box modally over `owner` (null: the active window) and returns
 // its answer (common/msgboxcodes.h).
 int ShowMsgBox(HWND owner, int type, const std::wstring& title, const std::wstring& text);
+
+// A notice over the active window, with one confirm button under the title
+// "msgboxtitle": the skinned box once the skins are loaded, the system's
+// before that or when the skinned one cannot be shown.
+void ShowNotice(const std::wstring& text);

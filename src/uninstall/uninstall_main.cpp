@@ -10,7 +10,6 @@
 #include "common/log.h"
 #include "common/singleinstance.h"
 #include "common/stringtable.h"
-#include "common/textconv.h"
 #include "common/utilfunc.h"
 #include "skinui/gdiplusstart.h"
 #include "skinui/msgbox.h"
@@ -25,16 +24,6 @@ std::wstring ModulePath() {
   std::vector<wchar_t> buf(32768);
   DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
   return (n && n < buf.size()) ? std::wstring(buf.data(), n) : std::wstring();
-}
-
-// An installer or another uninstaller runs: say so and touch nothing (the
-// uninstaller does not delete itself either).
-int RefuseSecondInstance(bool silent) {
-  const std::wstring text = GetString(L"notoneinstace");
-  TLOG_ERROR << UtilFunc::WideToCodePage(text, 936);
-  if (silent) return 1;
-  ShowMsgBox(nullptr, MsgBoxTypeConfirm, GetString(L"msgboxtitle"), text);
-  return 0;
 }
 
 int UninstallInteractive() {
@@ -71,13 +60,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   LoadStringTable();
   const bool silent = commandLine.Has(L"S");
 
-  // The installer's lock: an uninstall never runs beside an install.
+  // The installer's lock: an uninstall never runs beside an install. A
+  // refused one touches nothing, not even itself.
   CSingleInstance instance(GetString(L"install_mutex_name"));
-  if (silent) return instance.Acquire() ? UninstallSilent() : RefuseSecondInstance(true);
+  if (silent) return instance.Acquire() ? UninstallSilent() : RefuseSecondInstance(true, ShowNotice);
 
   CSWGdiplusStart gdiplus;
   LoadSkins();
   LoadStyles();
-  if (!instance.Acquire()) return RefuseSecondInstance(false);
+  if (!instance.Acquire()) return RefuseSecondInstance(false, ShowNotice);
   return UninstallInteractive();
 }

@@ -4,9 +4,11 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/handles.h"
 #include "common/singleinstance.h"
+#include "common/stringtable.h"
 #include "common/utilfunc.h"
 #include "support/testutil.h"
 
@@ -105,6 +107,20 @@ TEST(SingleInstance, RetryStartsASuccessorThatIsNotRefused) {
   EXPECT_FALSE(ending.Held());
   EXPECT_EQ(LockField(exe), "1");
   WaitGone(exe);
+}
+
+// The entries' refusal: a silent one only logs and fails, a shown one tells
+// the user and ends normally.
+std::vector<std::wstring> g_notices;
+void RecordNotice(const std::wstring& text) { g_notices.push_back(text); }
+
+TEST(SingleInstance, RefusalTellsTheUserOnlyWhenNotSilent) {
+  ASSERT_TRUE(LoadStringTableXml("<strings><string id=\"notoneinstace\">busy</string></strings>"));
+  g_notices.clear();
+  EXPECT_EQ(RefuseSecondInstance(true, RecordNotice), 1);
+  EXPECT_TRUE(g_notices.empty());
+  EXPECT_EQ(RefuseSecondInstance(false, RecordNotice), 0);
+  EXPECT_EQ(g_notices, std::vector<std::wstring>{L"busy"});
 }
 
 }  // namespace

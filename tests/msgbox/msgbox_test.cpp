@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "skinui/gdiplusstart.h"
 #include "skinui/msgbox.h"
@@ -195,6 +196,36 @@ TEST(MsgBox, DrawsItsFrameAndButtons) {
     EXPECT_EQ(b.PixelAt(b.Width() - 1, b.Height() - 1), 0u);
     b.EndModal(1);
   });
+}
+
+// Records the first visible window of this thread and closes it.
+struct ShownWindow {
+  std::wstring className;
+  bool layered = false;
+};
+ShownWindow g_shown;
+
+BOOL CALLBACK CloseShown(HWND hwnd, LPARAM) {
+  if (!IsWindowVisible(hwnd)) return TRUE;
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  g_shown.className = name;
+  g_shown.layered = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  return FALSE;
+}
+
+void CALLBACK OnNoticeTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!EnumThreadWindows(GetCurrentThreadId(), CloseShown, 0)) KillTimer(nullptr, timer);
+}
+
+TEST(MsgBox, NoticeIsTheSkinnedBoxOnceTheSkinsAreLoaded) {
+  g_shown = ShownWindow();
+  UINT_PTR timer = SetTimer(nullptr, 0, 10, OnNoticeTick);
+  ShowNotice(L"A notice");
+  KillTimer(nullptr, timer);
+  EXPECT_NE(g_shown.className, L"#32770");  // the system's dialog class
+  EXPECT_TRUE(g_shown.layered);
 }
 
 }  // namespace
