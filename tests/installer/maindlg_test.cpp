@@ -12,6 +12,7 @@
 #include "skinui/swanimate.h"
 #include "skinui/swcontainer.h"
 #include "skinui/swedit.h"
+#include "support/accutil.h"
 
 using namespace InstallDlgIds;
 
@@ -84,13 +85,7 @@ void Click(CInstallMainDlg& dlg, int id) {
   SendMessageW(dlg.Hwnd(), WM_LBUTTONUP, 0, at);
 }
 
-VARIANT I4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
+using testutil::I4;
 
 struct AccInfo {
   std::wstring name;
@@ -100,17 +95,10 @@ struct AccInfo {
 
 AccInfo Describe(IAccessible* root, int id, IAccessible** keep = nullptr) {
   AccInfo info;
-  IDispatch* disp = nullptr;
-  if (root->get_accChild(I4(-id), &disp) != S_OK || !disp) return info;
-  IAccessible* acc = nullptr;
-  disp->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&acc));
-  disp->Release();
+  IAccessible* acc = testutil::AccChild(root, -id);
   if (!acc) return info;
   BSTR name = nullptr;
-  if (acc->get_accName(I4(CHILDID_SELF), &name) == S_OK && name) {
-    info.name.assign(name, SysStringLen(name));
-    SysFreeString(name);
-  }
+  if (acc->get_accName(I4(CHILDID_SELF), &name) == S_OK && name) info.name = testutil::TakeBstr(name);
   VARIANT v;
   VariantInit(&v);
   if (acc->get_accRole(I4(CHILDID_SELF), &v) == S_OK) info.role = v.lVal;

@@ -3,6 +3,10 @@
 #include <oleacc.h>
 
 #include "skinui/testhost.h"
+#include "support/accutil.h"
+
+using testutil::AccChild;
+using testutil::I4;
 
 namespace {
 
@@ -13,35 +17,16 @@ const char kLayout[] =
     "<div id='6' pos='0,50,100,100'><text id='7' caption='cap' accname='acc' visible='false' pos='0,0,10,10'/></div>"
     "</view></window>";
 
-VARIANT I4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-
 IAccessible* Root(HWND hwnd) {
   IAccessible* acc = nullptr;
   EXPECT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&acc)), S_OK);
   return acc;
 }
 
-IAccessible* Child(IAccessible* root, LONG id) {
-  IDispatch* disp = nullptr;
-  if (root->get_accChild(I4(id), &disp) != S_OK || !disp) return nullptr;
-  IAccessible* acc = nullptr;
-  disp->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&acc));
-  disp->Release();
-  return acc;
-}
-
 std::wstring Name(IAccessible* acc) {
   BSTR b = nullptr;
   if (acc->get_accName(I4(CHILDID_SELF), &b) != S_OK || !b) return L"<none>";
-  std::wstring s(b, SysStringLen(b));
-  SysFreeString(b);
-  return s;
+  return testutil::TakeBstr(b);
 }
 
 LONG StateOf(IAccessible* acc) {
@@ -76,7 +61,7 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   EXPECT_EQ(root->get_accChildCount(&count), S_OK);
   EXPECT_EQ(count, 3);
 
-  IAccessible* button = Child(root, -1106);
+  IAccessible* button = AccChild(root, -1106);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(Name(button), L"Uninstall now");
   EXPECT_EQ(StateOf(button), STATE_SYSTEM_FOCUSABLE);
@@ -93,7 +78,7 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   ASSERT_NE(parent, nullptr);
   parent->Release();
 
-  IAccessible* check = Child(root, -5);
+  IAccessible* check = AccChild(root, -5);
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(Name(check), L"tip");  // tip before caption
   EXPECT_EQ(StateOf(check), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED);
@@ -102,7 +87,7 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   VARIANT end;
   EXPECT_EQ(check->accNavigate(NAVDIR_FIRSTCHILD, I4(-5), &end), S_FALSE);
 
-  IAccessible* hidden = Child(root, -7);  // nested in a div
+  IAccessible* hidden = AccChild(root, -7);  // nested in a div
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(Name(hidden), L"acc");
   EXPECT_EQ(StateOf(hidden), STATE_SYSTEM_INVISIBLE);
@@ -127,7 +112,7 @@ TEST(Accessibility, ArgumentChecksAndEnumeration) {
   ASSERT_TRUE(host.Open(kLayout));
   IAccessible* root = Root(host.Hwnd());
   ASSERT_NE(root, nullptr);
-  IAccessible* button = Child(root, -1106);
+  IAccessible* button = AccChild(root, -1106);
   ASSERT_NE(button, nullptr);
   BSTR b = nullptr;
   VARIANT v;
@@ -170,8 +155,8 @@ TEST(Accessibility, DefaultActionTogglesACheckBoxAndDisabledIsUnavailable) {
   ASSERT_TRUE(host.Open(kLayout));
   IAccessible* root = Root(host.Hwnd());
   ASSERT_NE(root, nullptr);
-  IAccessible* box = Child(root, -5);
-  IAccessible* button = Child(root, -1106);
+  IAccessible* box = AccChild(root, -5);
+  IAccessible* button = AccChild(root, -1106);
   ASSERT_NE(box, nullptr);
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(box->accDoDefaultAction(I4(1)), E_INVALIDARG);
@@ -194,7 +179,7 @@ TEST(Accessibility, DestroyedWindowDisconnectsEveryObject) {
   ASSERT_TRUE(host.Open(kLayout));
   IAccessible* root = Root(host.Hwnd());
   ASSERT_NE(root, nullptr);
-  IAccessible* nested = Child(root, -7);
+  IAccessible* nested = AccChild(root, -7);
   ASSERT_NE(nested, nullptr);
   // A client reference that outlives the tree keeps the control object too.
   CSWControlPtr keep = host.Find(7);

@@ -13,6 +13,7 @@
 #include "skinui/swskin.h"
 #include "skinui/swwidgets.h"
 #include "skinui/testhost.h"
+#include "support/accutil.h"
 
 namespace {
 
@@ -347,23 +348,12 @@ TEST(GifImage, RealTimerReachesTheView) {
 
 namespace {
 
-VARIANT I4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
+using testutil::I4;
 
 IAccessible* ChildOf(HWND hwnd, LONG id) {
   IAccessible* root = nullptr;
   if (AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&root)) != S_OK) return nullptr;
-  IDispatch* disp = nullptr;
-  IAccessible* acc = nullptr;
-  if (root->get_accChild(I4(-id), &disp) == S_OK && disp) {
-    disp->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&acc));
-    disp->Release();
-  }
+  IAccessible* acc = testutil::AccChild(root, -id);
   root->Release();
   return acc;
 }
@@ -371,9 +361,7 @@ IAccessible* ChildOf(HWND hwnd, LONG id) {
 std::wstring DefaultAction(IAccessible* acc) {
   BSTR b = nullptr;
   if (acc->get_accDefaultAction(I4(CHILDID_SELF), &b) != S_OK || !b) return L"<none>";
-  std::wstring s(b, SysStringLen(b));
-  SysFreeString(b);
-  return s;
+  return testutil::TakeBstr(b);
 }
 
 // The accessibility events raised on this thread, as "event:child".
