@@ -5,6 +5,15 @@ make_stub() { # FILE
   { printf 'MZ'; head -c 58 /dev/zero; printf '\100\000\000\000PE\000\000'; head -c 20 /dev/zero; } > "$1"
 }
 
+# Empties OUTDIR and works in it, starting with the stub (stub.exe).
+start_fixtures() { # OUTDIR
+  export LC_ALL=C.UTF-8
+  rm -rf "$1"
+  mkdir -p "$1"
+  cd "$1"
+  make_stub stub.exe
+}
+
 # The 7z archive behind a package made on make_stub's stub (its time stamp
 # field, at 0x40 + 8, holds the header's offset; the archive follows 9 bytes on).
 archive_part() { # PACKAGE OUT.7z

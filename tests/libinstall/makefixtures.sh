@@ -6,12 +6,7 @@ set -eu
 . "$(dirname "$0")/fixturelib.sh"
 MK=$1
 OUT=$2
-export LC_ALL=C.UTF-8
-rm -rf "$OUT"
-mkdir -p "$OUT"
-cd "$OUT"
-
-make_stub stub.exe
+start_fixtures "$OUT"
 
 F=tree/files
 R=tree/root
