@@ -3,34 +3,18 @@
 // frees what it holds when it goes out of scope.
 #include <windows.h>
 
-#include <utility>
+#include "common/handles.h"
 
 // Memory DCs (DeleteDC) and GDI objects (DeleteObject): bitmaps, regions.
 template <class H, BOOL(WINAPI* Free)(H)>
-class CSWGdiOwner {
- public:
-  CSWGdiOwner() = default;
-  explicit CSWGdiOwner(H h) : h_(h) {}
-  ~CSWGdiOwner() { reset(); }
-  CSWGdiOwner(CSWGdiOwner&& o) noexcept : h_(o.release()) {}
-  CSWGdiOwner& operator=(CSWGdiOwner&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  CSWGdiOwner(const CSWGdiOwner&) = delete;
-  CSWGdiOwner& operator=(const CSWGdiOwner&) = delete;
-
-  H get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-  H release() { return std::exchange(h_, nullptr); }
-  void reset(H h = nullptr) {
-    if (h_) Free(h_);
-    h_ = h;
-  }
-
- private:
-  H h_ = nullptr;
+struct CSWGdiTraits {
+  using type = H;
+  static H Empty() { return nullptr; }
+  static bool IsValid(H h) { return h != nullptr; }
+  static void Close(H h) { Free(h); }
 };
+template <class H, BOOL(WINAPI* Free)(H)>
+using CSWGdiOwner = UtilFunc::CUniqueHandle<CSWGdiTraits<H, Free>>;
 
 // Our own functions: an imported one is no constant template argument everywhere.
 inline BOOL WINAPI SWDeleteDC(HDC h) { return DeleteDC(h); }
