@@ -282,6 +282,16 @@ void CSWEditContainerBase::ApplyFont() {
   SendMessageW(RealHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
 
+int CSWEditContainerBase::LineHeight() const {
+  HWND real = RealHwnd();
+  if (!real) return 0;
+  CSWScreenDC dc(real);
+  if (!dc.get()) return 0;
+  CSWSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(real, WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm = {};
+  return GetTextMetricsW(dc.get(), &tm) ? tm.tmHeight : 0;
+}
+
 bool CSWEditContainerBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_CREATE) {
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -335,6 +345,11 @@ RECT CSWEditBase::ScreenRect() const {
   RECT in = Inset();
   RECT r = {UtilFunc::SatAdd(rect.left, ScaleByDpi(in.left)), UtilFunc::SatAdd(rect.top, ScaleByDpi(in.top)),
             UtilFunc::SatSub(rect.right, ScaleByDpi(in.right)), UtilFunc::SatSub(rect.bottom, ScaleByDpi(in.bottom))};
+  const int line = CentresLine() ? Container().LineHeight() : 0;
+  if (line > 0 && r.bottom - r.top > line) {
+    r.top += (r.bottom - r.top - line) / 2;
+    r.bottom = r.top + line;
+  }
   POINT origin = {0, 0};
   if (Owner) ClientToScreen(Owner, &origin);
   OffsetRect(&r, origin.x, origin.y);
@@ -365,6 +380,7 @@ bool CSWEditBase::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       if (r.right < r.left) r.right = r.left;
       if (r.bottom < r.top) r.bottom = r.top;
       Container().Open(Owner, r);
+      PlaceWindows();  // now that the font is known
       OnRealCreated();
       if (HWND real = RealHwnd()) SetWindowTextW(real, caption.c_str());
       if (visible) ShowPopup(true);

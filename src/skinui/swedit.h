@@ -94,6 +94,8 @@ class CSWEditContainerBase : public CSWWindowBase {
   bool Open(HWND owner, const RECT& screenRect);
   void Close();
   virtual HWND RealHwnd() const = 0;
+  // Height of one line in the real edit's font; 0 while it does not exist.
+  int LineHeight() const;
 
  protected:
   virtual DWORD PopupStyle() const = 0;
@@ -169,6 +171,9 @@ class CSWEditBase : public CSWControl {
   virtual const CSWEditContainerBase& Container() const = 0;
   // The real window's margins inside the control, in 96-DPI pixels.
   virtual RECT Inset() const = 0;
+  // A single line is drawn at the top of its window: such a window is made
+  // one line high and centred in the room the margins leave.
+  virtual bool CentresLine() const { return false; }
   // Copies the control's settings into the embedded window objects.
   virtual void Configure() = 0;
   virtual void OnRealCreated() {}
@@ -192,7 +197,8 @@ class CSWEdit : public CSWEditBase {
  protected:
   CSWEditContainerBase& Container() override { return container_; }
   const CSWEditContainerBase& Container() const override { return container_; }
-  RECT Inset() const override { return RECT{5, 4, 5, 2}; }
+  RECT Inset() const override { return RECT{5, 1, 5, 1}; }
+  bool CentresLine() const override { return true; }
   void Configure() override;
 
  private:

@@ -35,6 +35,22 @@ void Piece(ISWSurface& s, Gdiplus::Image* img, const Rect& dst, const Rect& src,
   if (Drawable(dst) && Drawable(src) && Visible(s, dst)) s.DrawImage(img, dst, src, wrap, opacity);
 }
 
+// Draws `src` of a scratch surface into dst with `wrap`; a one-to-one tiled
+// piece is cut to the repainted area: the same pixels for far less work.
+void FinalPiece(ISWSurface& s, ISWSurface& temp, const Rect& dst, const Rect& finalSrc, SWWrap wrap) {
+  if (!Drawable(finalSrc)) return;
+  Rect d = dst, src = finalSrc, clip;
+  if (wrap == SWWrap::Tile && src.Width == d.Width && src.Height == d.Height && s.ClipBounds(&clip) &&
+      Rect::Intersect(clip, clip, d)) {
+    src.X += clip.X - d.X;
+    src.Y += clip.Y - d.Y;
+    src.Width = clip.Width;
+    src.Height = clip.Height;
+    d = clip;
+  }
+  s.DrawTemp(temp, d, src, wrap, 1.0f);
+}
+
 // A piece through a scratch surface of tw x th filled from the image, then
 // drawn with `finalSrc` of it into dst.
 void TempPiece(ISWSurface& s, Gdiplus::Image* img, int32_t tw, int32_t th, const Rect& fillSrc, const Rect& dst,
@@ -43,19 +59,24 @@ void TempPiece(ISWSurface& s, Gdiplus::Image* img, int32_t tw, int32_t th, const
   std::unique_ptr<ISWSurface> temp = s.CreateTemp(tw, th);
   if (!temp) return;
   temp->DrawImage(img, Rect(0, 0, tw, th), fillSrc, SWWrap::None, opacity);
-  if (!Drawable(finalSrc)) return;
-  Rect d = dst, src = finalSrc, clip;
-  // A one-to-one tiled piece is cut to the repainted area: the same pixels
-  // for far less work.
-  if (finalWrap == SWWrap::Tile && src.Width == d.Width && src.Height == d.Height && s.ClipBounds(&clip) &&
-      Rect::Intersect(clip, clip, d)) {
-    src.X += clip.X - d.X;
-    src.Y += clip.Y - d.Y;
-    src.Width = clip.Width;
-    src.Height = clip.Height;
-    d = clip;
-  }
-  s.DrawTemp(*temp, d, src, finalWrap, 1.0f);
+  FinalPiece(s, *temp, dst, finalSrc, finalWrap);
+}
+
+// A piece of tw x th filled from the image and stretched to dst. The stretch
+// is made at the origin of a scratch surface of dst's size, which is then
+// copied one to one: a stretch drawn straight at dst's place can leave its
+// first column or row out, depending on the place.
+void StretchPiece(ISWSurface& s, Gdiplus::Image* img, int32_t tw, int32_t th, const Rect& fillSrc, const Rect& dst,
+                  float opacity) {
+  if (!Drawable(dst) || !Drawable(fillSrc) || tw <= 0 || th <= 0 || !Visible(s, dst)) return;
+  std::unique_ptr<ISWSurface> cell = s.CreateTemp(tw, th);
+  if (!cell) return;
+  cell->DrawImage(img, Rect(0, 0, tw, th), fillSrc, SWWrap::None, opacity);
+  const Rect whole(0, 0, tw, th);
+  std::unique_ptr<ISWSurface> wide = s.CreateTemp(dst.Width, dst.Height);
+  if (!wide) return FinalPiece(s, *cell, dst, whole, SWWrap::Tile);
+  wide->DrawTemp(*cell, Rect(0, 0, dst.Width, dst.Height), whole, SWWrap::Tile, 1.0f);
+  FinalPiece(s, *wide, dst, Rect(0, 0, dst.Width, dst.Height), SWWrap::Tile);
 }
 
 }  // namespace
@@ -257,13 +278,13 @@ void CSWSkin::DrawThreeCell(ISWSurface& s, const Rect& rect, const Rect& cell, f
   if (horizonal) {
     if (dw < head + tail) return;
     const int64_t f = Sc(cell.Height), m = cw - head - tail;
-    if (m > 0) TempPiece(s, image, Clamp(m), Clamp(f), R(X + head, Y, m, H), R(dx + sHead, dy, dw - sSum, f), R(0, 0, m, f), SWWrap::Tile, opacity);
+    if (m > 0) StretchPiece(s, image, Clamp(m), Clamp(f), R(X + head, Y, m, H), R(dx + sHead, dy, dw - sSum, f), opacity);
     if (head > 0) Piece(s, image, R(dx, dy, sHead, f), R(X, Y, head, H), SWWrap::None, opacity);
     if (tail > 0) Piece(s, image, R(dx + dw - t, dy, t, f), R(X + cw - tail, Y, tail, H), SWWrap::None, opacity);
   } else {
     if (dh < head + tail) return;
     const int64_t g = Sc(cell.Width), m = H - head - tail;
-    if (m > 0) TempPiece(s, image, Clamp(g), Clamp(m), R(X, Y + head, cw, m), R(dx, dy + sHead, g, dh - sSum), R(0, 0, g, m), SWWrap::Tile, opacity);
+    if (m > 0) StretchPiece(s, image, Clamp(g), Clamp(m), R(X, Y + head, cw, m), R(dx, dy + sHead, g, dh - sSum), opacity);
     if (head > 0) Piece(s, image, R(dx, dy, g, sHead), R(X, Y, cw, head), SWWrap::None, opacity);
     if (tail > 0) Piece(s, image, R(dx, dy + dh - t, g, t), R(X, Y + H - tail, cw, tail), SWWrap::None, opacity);
   }

@@ -2,6 +2,7 @@
 
 #include <richedit.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "skinui/dpiscale.h"
@@ -167,32 +168,54 @@ TEST(Edit, KeysAreReportedAndStillReachTheEdit) {
   }
 }
 
+// The margins' room, plus the client origin (100, 100): the single-line edit
+// is one line high in its middle, where the frame's centre is; the rich edit
+// fills the room.
 TEST(Edit, PopupSitsOverTheFrameAndFollowsTheWindow) {
   CEditHost host;
   ASSERT_TRUE(host.Open(kLayout));
   struct {
     int id;
-    RECT expected;  // control rect inset, plus the client origin (100, 100)
-  } cases[] = {{1112, {185, 296, 538, 320}}, {3, {405, 344, 595, 396}}};
+    RECT room;
+    bool oneLine;
+  } cases[] = {{1112, {185, 293, 538, 321}, true}, {3, {405, 344, 595, 396}, false}};
   for (const auto& c : cases) {
     auto e = host.Edit(c.id);
     RECT r = ScreenRectOf(e->PopupHwnd());
-    EXPECT_TRUE(EqualRect(&r, &c.expected)) << c.id << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_EQ(r.left, c.room.left) << c.id;
+    EXPECT_EQ(r.right, c.room.right) << c.id;
+    if (c.oneLine) {
+      HDC dc = GetDC(e->RealHwnd());
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(e->RealHwnd(), WM_GETFONT, 0, 0)));
+      TEXTMETRICW tm = {};
+      GetTextMetricsW(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(e->RealHwnd(), dc);
+      EXPECT_EQ(r.bottom - r.top, tm.tmHeight) << c.id;
+      EXPECT_LE(std::abs((r.top + r.bottom) - (c.room.top + c.room.bottom)), 1) << c.id << ": " << r.top << "," << r.bottom;
+    } else {
+      EXPECT_EQ(r.top, c.room.top) << c.id;
+      EXPECT_EQ(r.bottom, c.room.bottom) << c.id;
+    }
     RECT client;
     GetClientRect(e->RealHwnd(), &client);
-    EXPECT_EQ(client.right, c.expected.right - c.expected.left);
+    EXPECT_EQ(client.right, r.right - r.left) << c.id;
+    EXPECT_EQ(client.bottom, r.bottom - r.top) << c.id;
   }
+  RECT before[2];
+  for (int i = 0; i < 2; ++i) before[i] = ScreenRectOf(host.Edit(cases[i].id)->PopupHwnd());
   SetWindowPos(host.Hwnd(), nullptr, 250, 180, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  for (const auto& c : cases) {
-    RECT r = ScreenRectOf(host.Edit(c.id)->PopupHwnd());
-    EXPECT_EQ(r.left, c.expected.left + 150) << c.id;
-    EXPECT_EQ(r.top, c.expected.top + 80) << c.id;
+  for (int i = 0; i < 2; ++i) {
+    RECT r = ScreenRectOf(host.Edit(cases[i].id)->PopupHwnd());
+    EXPECT_EQ(r.left, before[i].left + 150) << cases[i].id;
+    EXPECT_EQ(r.top, before[i].top + 80) << cases[i].id;
   }
+  // A frame lower than a line: the window takes the whole room.
   auto e = host.Edit(1112);
-  e->SetRect(0, 0, 100, 40);
+  e->SetRect(0, 0, 100, 10);
   RECT r = ScreenRectOf(e->PopupHwnd());
-  RECT want = {255, 184, 345, 218};
-  EXPECT_TRUE(EqualRect(&r, &want));
+  RECT want = {255, 181, 345, 189};
+  EXPECT_TRUE(EqualRect(&r, &want)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
 }
 
 TEST(Edit, PopupFollowsVisibility) {
@@ -447,7 +470,7 @@ TEST(Edit, FollowsItsSkinnedWindowAndReportsKeysToIt) {
     EXPECT_TRUE(IsWindowVisible(e->PopupHwnd()));
     RECT win = ScreenRectOf(w.Hwnd()), before = ScreenRectOf(e->PopupHwnd());
     EXPECT_EQ(before.left, win.left + 25);
-    EXPECT_EQ(before.top, win.top + 84);
+    EXPECT_LE(std::abs((before.top + before.bottom) - 2 * (win.top + 95)), 1) << "centred on the frame";
     SetWindowPos(w.Hwnd(), nullptr, win.left + 40, win.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT after = ScreenRectOf(e->PopupHwnd());
     EXPECT_EQ(after.left, before.left + 40);

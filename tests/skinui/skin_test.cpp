@@ -46,16 +46,16 @@ TEST(SkinGeometry, RenderRules) {
       {"negative width not drawn", 100, "imgsrc='100' statecount='4'", {0, 0, -5, 10}, 0, V({}), {0, 0, -5, 10}},
       {"tile", 100, "imgsrc='100' statecount='4' rendertype='tile'", {0, 0, 50, 30}, 1, V({"0,0,50,30<-26,0,26,22"}), {}},
       {"3cell 100", 100, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 499, 8}, 0,
-       V({"5,0,489,8<-0,0,10,8", "0,0,5,8<-0,0,5,8", "493,0,6,8<-15,0,5,8"}), {}},
+       V({"5,0,489,8<-0,0,489,8", "0,0,5,8<-0,0,5,8", "493,0,6,8<-15,0,5,8"}), {}},
       {"3cell 125", 125, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 499, 8}, 0,
-       V({"6,0,486,10<-0,0,10,10", "0,0,6,10<-0,0,5,8", "492,0,7,10<-15,0,5,8"}), {}},
+       V({"6,0,486,10<-0,0,486,10", "0,0,6,10<-0,0,5,8", "492,0,7,10<-15,0,5,8"}), {}},
       {"3cell too narrow", 100, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'", {0, 0, 9, 8}, 0, V({}), {}},
       {"3cell 125 middle would be negative", 125, "imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'",
        {0, 0, 10, 8}, 0, V({"0,0,6,10<-0,0,5,8", "3,0,7,10<-15,0,5,8"}), {}},
       {"3cell vertical", 100, "imgsrc='104' rendertype='3cell' horizonal='false' 3CellHeadWidth='5' 3CellTailWidth='5'",
-       {0, 0, 8, 100}, 0, V({"0,5,8,90<-0,0,8,10", "0,0,8,5<-0,0,8,5", "0,94,8,6<-0,15,8,5"}), {}},
+       {0, 0, 8, 100}, 0, V({"0,5,8,90<-0,0,8,90", "0,0,8,5<-0,0,8,5", "0,94,8,6<-0,15,8,5"}), {}},
       {"3cell vertical 125", 125, "imgsrc='104' rendertype='3cell' horizonal='false' 3CellHeadWidth='5' 3CellTailWidth='5'",
-       {0, 0, 8, 100}, 0, V({"0,6,10,87<-0,0,10,10", "0,0,10,6<-0,0,8,5", "0,93,10,7<-0,15,8,5"}), {}},
+       {0, 0, 8, 100}, 0, V({"0,6,10,87<-0,0,10,87", "0,0,10,6<-0,0,8,5", "0,93,10,7<-0,15,8,5"}), {}},
       {"9cell 100", 100, "imgsrc='103' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'", {0, 0, 531, 356}, 0,
        V({"10,0,511,10<-0,0,511,10", "0,0,10,10<-0,0,10,10", "521,0,10,10<-20,0,10,10", "10,346,511,10<-0,0,511,10",
           "0,346,10,10<-0,20,10,10", "521,346,10,10<-20,20,10,10", "0,10,10,336<-0,0,10,336",
@@ -242,6 +242,23 @@ TEST(SkinPixels, CellsLandWhereTheRulesSay) {
   EXPECT_EQ(dirty.At(4, 4), 0u);
 }
 
+// A bar drawn at any width is whole: no column between head, middle and tail
+// is left thin, whether the middle is stretched a little or a lot.
+TEST(SkinPixels, ThreeCellLeavesNoSeam) {
+  auto three = MakeSkin("imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'");
+  for (int width : {10, 11, 12, 16, 29, 100, 499}) {
+    PixelCanvas bar(width + 4, 8);
+    Rect br(2, 0, width, 8);
+    three->Draw(bar.surface, br, 0, 1.0f);
+    // The outermost column may be soft: the tail is drawn a pixel wider than its source.
+    for (int x = 2; x < width + 1; ++x) EXPECT_EQ(bar.At(x, 4) >> 24, 0xFFu) << "width " << width << ", column " << x;
+    EXPECT_EQ(bar.At(2 + 4, 4), kRed) << width;
+    EXPECT_EQ(bar.At(2 + width - 5, 4), kBlue) << width;
+    EXPECT_EQ(bar.At(1, 4), 0u) << width;
+    EXPECT_EQ(bar.At(width + 2, 4), 0u) << width;
+  }
+}
+
 TEST(StyleText, StatesColoursAndFormat) {
   ASSERT_TRUE(LoadStylesXml(
       "<styles><style id='t_txt' FontSize='14' FontStyle='1' HoverFontStyle='4' HAlign='middle' VAlign='middle'"
@@ -274,3 +291,4 @@ TEST(StyleText, StatesColoursAndFormat) {
   style->DrawText(canvas.surface, Rect(0, 0, 40, 30), L"a text far too long for the box", 0);
   EXPECT_EQ(canvas.surface.LastStatus(), Gdiplus::Ok);
 }
+
