@@ -3,11 +3,17 @@
 # $OUT/screenshots. Runs inside an X server with a Wine prefix (build.sh
 # screenshots sets both up); a compositor blends the layered windows over a
 # light desktop as a Windows desktop would.
+#
+# Both programs are driven with real clicks and keys; every step waits for
+# what it needs to see (a window, a page's pixel, the picture at rest), and
+# only the compositor's last frame gets a short fixed pause.
 set -euo pipefail
 OUT=${OUT:?}
 WINE64=/usr/lib/wine/wine64
 dest=$OUT/screenshots
 demo=$OUT/win64/tests/msgbox_demo.exe
+setup=$OUT/win64/TarrowSetup.exe
+ours='^Tarrow(安装|卸载)$'  # the skinned windows; the demo application's is plain "Tarrow"
 mkdir -p "$dest"
 
 hsetroot -solid '#e3e8ef' >/dev/null
@@ -19,99 +25,217 @@ set_dpi() { # logical DPI: read by each program when it starts
   "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
-# Prints the first visible window whose title matches; fails after 30 s.
-wait_window() {
-  local wid
-  for _ in $(seq 1 300); do
-    wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
+# until SECONDS CMD...: runs CMD every tenth of a second until it succeeds.
+until_ok() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
 
+# Prints the first visible window whose title matches; fails after 30 s.
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep .; }
+wait_window() { until_ok 30 find_window "$1"; }
+
+# The window's screen area as X Y WIDTH HEIGHT variables.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+
+# A checksum of what the window shows now.
+picture() {
+  local X Y WIDTH HEIGHT
+  geometry "$1"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage rgb:- 2>/dev/null | md5sum
+}
+
+# Waits until the window shows the same picture twice a fifth of a second
+# apart: its opening animation or a page change has ended.
+settle() {
+  local wid=$1 last="" now
+  for _ in $(seq 1 75); do
+    now=$(picture "$wid")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.2
+  done
+  echo "window $wid never came to rest" >&2  # saved as it is
+}
+
+# pixel WID X Y: "R G B" of the window's pixel at 100-per-cent coordinates.
+pixel() {
+  local X Y WIDTH HEIGHT hex
+  geometry "$1"
+  hex=$(import -window root -crop "1x1+$((X + $2 * pct / 100))+$((Y + $3 * pct / 100))" -depth 8 txt:- 2>/dev/null |
+    grep -o '#[0-9A-Fa-f]\{6\}' | head -1)
+  [ -n "$hex" ] || { echo "0 0 0"; return; }
+  printf '%d %d %d\n' "0x${hex:1:2}" "0x${hex:3:2}" "0x${hex:5:2}"
+}
+is_blue() { local r g b; read -r r g b < <(pixel "$@"); [ "$r" -lt 100 ] && [ "$b" -gt 200 ]; }
+is_light() { local r g b; read -r r g b < <(pixel "$@"); [ "$r" -gt 200 ] && [ "$g" -gt 200 ]; }
+is_failure() { is_light "$1" "${fail_mark[@]}" && is_blue "$1" "${footer[@]}"; }
+# wait_for SECONDS TEST WID X Y
+wait_for() {
+  local secs=$1
+  shift
+  until_ok "$secs" "$@" || { echo "timed out waiting for $1 at $3,$4" >&2; return 1; }
+}
+
+save() { # NAME WID: saves the window's screen area
+  local X Y WIDTH HEIGHT
+  sleep 0.3  # the compositor's frame
+  geometry "$2"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dest/$1.png"
+  echo "$dest/$1.png"
+}
+
+click() { # WID X Y at 100 per cent, relative to the window
+  local X Y WIDTH HEIGHT
+  geometry "$1"
+  xdotool mousemove --sync $((X + $2 * pct / 100)) $((Y + $3 * pct / 100)) click 1
+}
+
+changed() { [ "$(picture "$1")" != "$2" ]; }  # WID CHECKSUM
+gone() { ! kill -0 "$1" 2>/dev/null; }        # PID
+
+# Clicks and waits until the window's picture has changed and come to rest.
+click_and_settle() {
+  local before
+  before=$(picture "$1")
+  click "$@"
+  until_ok 10 changed "$1" "$before" || true
+  settle "$1"
+}
+
+stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
 # shoot NAME TITLE-REGEX PROGRAM ARGS...: starts the program, waits for its
-# window, saves the window's screen area and ends the program.
+# window at rest, saves it and ends the program.
 shoot() {
-  local name=$1 title=$2 pid wid="" X Y WIDTH HEIGHT
+  local name=$1 title=$2 pid wid
   shift 2
   "$WINE64" "$@" >/dev/null 2>&1 &
   pid=$!
   if ! wid=$(wait_window "$title"); then
     echo "no window for $name" >&2
-    kill "$pid" 2>/dev/null || true
+    stop "$pid"
     return 1
   fi
-  sleep 0.5  # let the compositor draw the first frame
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dest/$name.png"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  echo "$dest/$name.png"
+  settle "$wid" && save "$name" "$wid"
+  stop "$pid"
 }
 
-# The installer's pages, driven with real clicks at window coordinates of
-# 100 per cent scaled by the DPI factor.
-setup=$OUT/win64/TarrowSetup.exe
-grab() { # NAME: saves the installer's window as it is now
-  local wid X Y WIDTH HEIGHT
-  wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1)
-  [ -n "$wid" ] || { echo "no installer window for $1" >&2; return 1; }
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dest/$1.png"
-  echo "$dest/$1.png"
-}
-click() { # x y at 100 per cent, relative to the main window
-  local wid X Y WIDTH HEIGHT
-  wid=$(xdotool search --onlyvisible --name '^Tarrow' 2>/dev/null | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xdotool mousemove --sync $((X + $1 * pct / 100)) $((Y + $2 * pct / 100)) click 1
-}
+# Places of the installer's window (100 per cent, window coordinates).
+custom_link=(467 167) default_link=(481 167) install_btn=(299 303) license_box=(58 360)
+box_confirm=(445 235) folder_edit=(300 230) run_btn=(299 319)
+footer=(45 300)   # white on the progress page, blue on the finish and failure pages
+fail_mark=(273 102)  # the failure picture's white disc; blue on every other page
+bar_track=(540 323) bar_fifth=(150 323)
+
+# The installer: options in both modes, the two messages of the options page,
+# progress and finish; its start button leaves the demo application running
+# for the uninstaller's question.
 installer_pages() {
   "$WINE64" "$setup" >/dev/null 2>&1 &
-  local pid=$!
-  wait_window '^Tarrow' >/dev/null || { kill "$pid" 2>/dev/null; return 1; }
-  sleep 1  # the opening animation
-  grab "installer-options-$pct"
-  click 467 167 && sleep 0.5 && grab "installer-custom-$pct"
-  click 481 167 && sleep 0.3
-  click 299 303 && sleep 1 && grab "installer-nolicense-$pct"
-  click 445 235 && sleep 2  # the box's confirm button
-  click 58 360 && click 299 303
-  sleep 2 && grab "installer-progress-$pct"
-  sleep 8 && grab "installer-finish-$pct"
-  kill "$pid" 2>/dev/null || true
+  local pid=$! wid
+  wid=$(wait_window "$ours") || { stop "$pid"; return 1; }
+  settle "$wid"
+  save "installer-options-$pct" "$wid"
+  click_and_settle "$wid" "${custom_link[@]}"
+  save "installer-custom-$pct" "$wid"
+  click_and_settle "$wid" "${install_btn[@]}"
+  save "installer-nolicense-$pct" "$wid"
+  click_and_settle "$wid" "${box_confirm[@]}"
+  click_and_settle "$wid" "${license_box[@]}"
+  # A drive root is no install folder.
+  click "$wid" "${folder_edit[@]}"
+  xdotool key --clearmodifiers End shift+Home
+  xdotool type --delay 20 'C:\'
+  click_and_settle "$wid" "${install_btn[@]}"
+  save "installer-invalidpath-$pct" "$wid"
+  click_and_settle "$wid" "${box_confirm[@]}"
+  click "$wid" "${folder_edit[@]}"
+  xdotool key --clearmodifiers End shift+Home
+  xdotool type --delay 20 'C:\Program Files\Tarrow'
+  click "$wid" "${install_btn[@]}"
+  wait_for 30 is_light "$wid" "${bar_track[@]}"
+  wait_for 60 is_blue "$wid" "${bar_fifth[@]}"
+  save "installer-progress-$pct" "$wid"
+  wait_for 120 is_blue "$wid" "${footer[@]}"
+  settle "$wid"
+  save "installer-finish-$pct" "$wid"
+  click "$wid" "${run_btn[@]}"
+  until_ok 30 gone "$pid" || stop "$pid"
   wait "$pid" 2>/dev/null || true
+  # The demo application's own window stays out of the pictures.
+  local app
+  if app=$(wait_window '^Tarrow$'); then xdotool windowminimize "$app"; fi
 }
 
-# The uninstaller deployed by the installer above: confirm, progress and
-# finish pages; closing the finish page removes it.
+# A copy of the installer whose package has one byte turned over in the
+# middle of its archive: the install ends on the failure page.
+failure_page() {
+  local damaged=$OUT/screenshots-damaged.exe pe pkg size at byte pid wid
+  u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+  pe=$(u32 "$setup" 60)
+  pkg=$(u32 "$setup" $((pe + 8)))
+  size=$(stat -c %s "$setup")
+  at=$((pkg + 9 + (size - pkg - 9) / 2))
+  cp "$setup" "$damaged"
+  byte=$(od -An -tu1 -j "$at" -N1 "$setup" | tr -d ' ')
+  printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$damaged" bs=1 seek="$at" conv=notrunc status=none
+  "$WINE64" "$damaged" >/dev/null 2>&1 &
+  pid=$!
+  wid=$(wait_window "$ours") || { stop "$pid"; rm -f "$damaged"; return 1; }
+  settle "$wid"
+  click_and_settle "$wid" "${license_box[@]}"
+  click "$wid" "${install_btn[@]}"
+  until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
+  settle "$wid"
+  save "installer-failure-$pct" "$wid"
+  stop "$pid"
+  rm -f "$damaged"
+}
+
+# Places of the uninstaller's window.
+uninstall_btn=(228 316) yes_btn=(391 235) close_btn=(300 319)
+
+# The uninstaller deployed above, while the demo application runs: confirm,
+# the running-application question, progress and finish; closing the finish
+# page removes it.
 uninstaller_pages() {
-  local un
+  local un pid wid
   un=$(ls "$WINEPREFIX"/drive_c/Program\ Files*/Tarrow/Uninstall.exe 2>/dev/null | head -1)
   [ -n "$un" ] || { echo "no installed Uninstall.exe" >&2; return 1; }
   "$WINE64" "$un" >/dev/null 2>&1 &
-  local pid=$!
-  wait_window '^Tarrow' >/dev/null || { kill "$pid" 2>/dev/null; return 1; }
-  sleep 1  # the opening animation
-  grab "uninstaller-confirm-$pct"
-  click 228 316 && sleep 1.5 && grab "uninstaller-progress-$pct"
-  sleep 5 && grab "uninstaller-finish-$pct"
-  click 300 319
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  pid=$!
+  wid=$(wait_window "$ours") || { stop "$pid"; return 1; }
+  settle "$wid"
+  save "uninstaller-confirm-$pct" "$wid"
+  click_and_settle "$wid" "${uninstall_btn[@]}"
+  save "uninstaller-running-$pct" "$wid"
+  click "$wid" "${yes_btn[@]}"
+  wait_for 30 is_light "$wid" "${bar_track[@]}"
+  wait_for 60 is_blue "$wid" "${bar_fifth[@]}"
+  save "uninstaller-progress-$pct" "$wid"
+  wait_for 120 is_blue "$wid" "${footer[@]}"
+  settle "$wid"
+  save "uninstaller-finish-$pct" "$wid"
+  click "$wid" "${close_btn[@]}"
+  until_ok 10 gone "$pid" || true
+  stop "$pid"
 }
 
 for pct in 100 200; do
   set_dpi $((pct * 96 / 100))
-  shoot "msgbox-confirm-$pct" '^Tarrow' "$demo" box 0 '' '~invalidpath'
-  shoot "msgbox-yesno-$pct" '^Tarrow' "$demo" box 4
+  shoot "msgbox-confirm-$pct" "$ours" "$demo" box 0 '~msgboxtitle' '~invalidpath'
+  shoot "msgbox-yesno-$pct" "$ours" "$demo" box 4 '~msgboxtitle' '~alreadyrunnotify'
   shoot "widgets-$pct" '^gallery$' "$demo" gallery
   if [ -f "$setup" ]; then
     installer_pages
     uninstaller_pages
+    failure_page
   fi
 done
 set_dpi 96
