@@ -74,6 +74,7 @@ pixel() {
 }
 is_blue() { local r g b; read -r r g b < <(pixel "$@"); [ "$r" -lt 100 ] && [ "$b" -gt 200 ]; }
 is_light() { local r g b; read -r r g b < <(pixel "$@"); [ "$r" -gt 200 ] && [ "$g" -gt 200 ]; }
+box_body=(300 170)   # a message box's white body; blue when no box is open
 is_failure() { is_light "$1" "${fail_mark[@]}" && is_blue "$1" "${footer[@]}"; }
 # wait_for SECONDS TEST WID X Y
 wait_for() {
@@ -108,6 +109,24 @@ click_and_settle() {
   settle "$1"
 }
 
+click_and_change() {
+  local before
+  before=$(picture "$1")
+  click "$@"
+  until_ok 10 changed "$1" "$before" || true
+}
+
+# Confirms the open message box. After typing into the folder edit the box
+# takes a second click to close (the first only presses its button), so the
+# click is repeated until the box is gone.
+dismiss_box() {
+  for _ in 1 2 3; do
+    click "$1" "${box_confirm[@]}"
+    until_ok 3 is_blue "$1" "${box_body[@]}" && break
+  done
+  settle "$1"
+}
+
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 # shoot NAME TITLE-REGEX PROGRAM ARGS...: starts the program, waits for its
@@ -130,7 +149,7 @@ shoot() {
 custom_link=(467 167) default_link=(481 167) install_btn=(299 303) license_box=(58 360)
 box_confirm=(445 235) folder_edit=(300 230) run_btn=(299 319)
 footer=(45 300)   # white on the progress page, blue on the finish and failure pages
-fail_mark=(273 102)  # the failure picture's white disc; blue on every other page
+fail_mark=(303 97)  # the failure picture's white disc, above its cross; blue on the other pages
 bar_track=(540 323) bar_fifth=(150 323)
 
 # The installer: options in both modes, the two messages of the options page,
@@ -146,18 +165,17 @@ installer_pages() {
   save "installer-custom-$pct" "$wid"
   click_and_settle "$wid" "${install_btn[@]}"
   save "installer-nolicense-$pct" "$wid"
-  click_and_settle "$wid" "${box_confirm[@]}"
+  dismiss_box "$wid"
   click_and_settle "$wid" "${license_box[@]}"
   # A drive root is no install folder.
-  click "$wid" "${folder_edit[@]}"
+  click_and_change "$wid" "${folder_edit[@]}"  # the edit shows its focus
   xdotool key --clearmodifiers End shift+Home
   xdotool type --delay 20 'C:\'
   click_and_settle "$wid" "${install_btn[@]}"
   save "installer-invalidpath-$pct" "$wid"
-  click_and_settle "$wid" "${box_confirm[@]}"
-  click "$wid" "${folder_edit[@]}"
-  xdotool key --clearmodifiers End shift+Home
-  xdotool type --delay 20 'C:\Program Files\Tarrow'
+  dismiss_box "$wid"
+  # Back to the default folder, and on.
+  click_and_settle "$wid" "${default_link[@]}"
   click "$wid" "${install_btn[@]}"
   wait_for 30 is_light "$wid" "${bar_track[@]}"
   wait_for 60 is_blue "$wid" "${bar_fifth[@]}"
@@ -170,7 +188,8 @@ installer_pages() {
   wait "$pid" 2>/dev/null || true
   # The demo application's own window stays out of the pictures.
   local app
-  if app=$(wait_window '^Tarrow$'); then xdotool windowminimize "$app"; fi
+  # (no window manager to minimise it: it is unmapped, and runs on).
+  if app=$(wait_window '^Tarrow$'); then xdotool windowunmap "$app"; fi
 }
 
 # A copy of the installer whose package has one byte turned over in the
