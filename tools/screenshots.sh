@@ -40,8 +40,25 @@ until_ok() {
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep .; }
 wait_window() { until_ok 30 find_window "$1"; }
 
-# The window's screen area as X Y WIDTH HEIGHT variables.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# The largest visible skinned window: the main window, not its message box.
+main_window() {
+  local w best="" area=0 X Y WIDTH HEIGHT SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --name "$ours" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    if [ "$((WIDTH * HEIGHT))" -gt "$area" ]; then best=$w area=$((WIDTH * HEIGHT)); fi
+  done
+  echo "$best"
+}
+
+# The window's screen area as X Y WIDTH HEIGHT variables. Wine may give a
+# window a new X window when its look changes; then the main window is
+# looked up again.
+geometry() {
+  local shape
+  shape=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) ||
+    shape=$(xdotool getwindowgeometry --shell "$(main_window)" 2>/dev/null) || return 1
+  eval "$shape"
+}
 
 # A checksum of what the window shows now.
 picture() {
