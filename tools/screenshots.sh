@@ -205,8 +205,8 @@ installer_pages() {
   wait "$pid" 2>/dev/null || true
   # The demo application's own window stays out of the pictures.
   local app
-  # (no window manager to minimise it: it is unmapped, and runs on).
-  if app=$(wait_window '^Tarrow$'); then xdotool windowunmap "$app"; fi
+  # (no window manager to minimise it: it is moved to the screen's far corner).
+  if app=$(wait_window '^Tarrow$'); then xdotool windowmove "$app" 1270 1014; fi
 }
 
 # A copy of the installer whose package has one byte turned over in the
