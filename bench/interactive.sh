@@ -9,7 +9,8 @@
 #   silent   `setup.exe /S` of the same package, start to exit
 # Medians, the ratio install/silent and the difference less the bar's
 # minimum run (100 ticks of 50 ms).
-#   bench/interactive.sh     (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=5, SHAPE)
+#   bench/interactive.sh     (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=5, SHAPE,
+#                             PAYLOADS="demo large")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -25,6 +26,7 @@ DEMO=$OUT/win64/TarrowSetup.exe
 MK=$ROOT/out/host/mkpackage
 WORK=${BENCH_DIR:-/tmp/tarrow-interactive-bench}
 RUNS=${RUNS:-5}
+PAYLOADS=${PAYLOADS:-demo large}
 BAR_MIN_MS=5000
 WINE64=/usr/lib/wine/wine64
 . bench/payload.sh
@@ -32,13 +34,15 @@ WINE64=/usr/lib/wine/wine64
 
 rm -rf "$WORK" && mkdir -p "$WORK"
 echo "== load: $(uptime)"
-echo "== generating the large payload in $WORK"
-make_payload "$WORK"
-mkdir -p "$WORK/files/configurations"
-printf '<staticconfigs><item id="ZKVersionString">10.01.07C</item></staticconfigs>\n' \
-  > "$WORK/files/configurations/staticconfig.xml"
-"$MK" --stub "$INSTALLER" --files "$WORK/files" --root-files "$WORK/root" --out "$WORK/large.exe"
-echo "large: setup_bytes=$(stat -c %s "$WORK/large.exe") $(payload_stats "$WORK")"
+if [[ " $PAYLOADS " == *" large "* ]]; then
+  echo "== generating the large payload in $WORK"
+  make_payload "$WORK"
+  mkdir -p "$WORK/files/configurations"
+  printf '<staticconfigs><item id="ZKVersionString">10.01.07C</item></staticconfigs>\n' \
+    > "$WORK/files/configurations/staticconfig.xml"
+  "$MK" --stub "$INSTALLER" --files "$WORK/files" --root-files "$WORK/root" --out "$WORK/large.exe" >/dev/null
+  echo "large: setup_bytes=$(stat -c %s "$WORK/large.exe") $(payload_stats "$WORK")"
+fi
 cp "$DEMO" "$WORK/demo.exe"
 echo "demo: setup_bytes=$(stat -c %s "$WORK/demo.exe")"
 
@@ -68,13 +72,17 @@ log_time() {
     xargs -I{} date -d {} +%s.%N
 }
 # wait_log TEXT SECONDS: log_time once TEXT is there; fails after SECONDS or
-# when the installer has ended.
+# when the installer has ended. The time comes from the log, so the polling
+# can be slow, and must be: on two cores it would slow the installer down.
 wait_log() {
   local i
-  for i in $(seq 1 $(($2 * 50))); do
-    log_time "$1" && return 0
+  for i in $(seq 1 $(($2 * 4))); do
+    if LC_ALL=C grep -q -a -F -- "$1" "$LOG" 2>/dev/null; then
+      log_time "$1"
+      return
+    fi
     kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.02
+    sleep 0.25
   done
   return 1
 }
@@ -116,14 +124,14 @@ interactive() {
     "engine_$1+=($(ms "$started" "$done"))"
 }
 
-for name in demo large; do
+for name in $PAYLOADS; do
   eval "silent_$name=() sengine_$name=() open_$name=() install_$name=() wait_$name=() engine_$name=()"
 done
 # A first start in a new prefix builds Wine's font and desktop state: not timed.
 interactive demo
 eval "open_demo=() install_demo=() wait_demo=() engine_demo=()"
 for r in $(seq 1 "$RUNS"); do
-  for name in demo large; do
+  for name in $PAYLOADS; do
     # Alternate which goes first, so neither always meets a warm cache.
     if ((r % 2)); then silent "$name"; interactive "$name"
     else interactive "$name"; silent "$name"; fi
@@ -134,7 +142,7 @@ for r in $(seq 1 "$RUNS"); do
 done
 
 echo "== medians of $RUNS runs; load: $(uptime)"
-for name in demo large; do
+for name in $PAYLOADS; do
   eval "o=\$(median \"\${open_$name[@]}\") i=\$(median \"\${install_$name[@]}\")" \
     "w=\$(median \"\${wait_$name[@]}\") e=\$(median \"\${engine_$name[@]}\")" \
     "s=\$(median \"\${silent_$name[@]}\") se=\$(median \"\${sengine_$name[@]}\")"
