@@ -5,6 +5,7 @@
 #   ./build.sh demo     the same, then pack the demo payload, install and uninstall it silently, then show
 #                       the interactive installer (on $DISPLAY, or driven under Xvfb with screenshots)
 #   ./build.sh screenshots   the same, then screenshots of the windows into out/screenshots
+#   ./build.sh bench NAME    the same, then the benchmark bench/NAME.sh (extract, install, ui, interactive)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -123,5 +124,7 @@ case "$MODE" in
          fi ;;
   screenshots) build_all; xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _screenshots ;;
   _screenshots) start_wine; OUT=$OUT "$ROOT/tools/screenshots.sh" ;;
-  *) echo "usage: $0 [build|test|demo|screenshots]" >&2; exit 2 ;;
+  bench) [ -f "$ROOT/bench/${2:-}.sh" ] || { echo "usage: $0 bench extract|install|ui|interactive" >&2; exit 2; }
+         build_all; "$ROOT/bench/$2.sh" ;;
+  *) echo "usage: $0 [build|test|demo|screenshots|bench NAME]" >&2; exit 2 ;;
 esac

@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "common/installpaths.h"
 #include "common/log.h"
 #include "common/singleinstance.h"
@@ -21,6 +23,8 @@ namespace {
 
 // Progress ceilings of stages 0 to 3: the bar never runs ahead of the work.
 const int kCeiling[] = {40, 80, 95, 100};
+// One step of the bar; the timer's period.
+const ULONGLONG kStepMs = 50;
 const int kRunningChecks = 10;
 const DWORD kRunningWaitMs = 500;
 
@@ -56,6 +60,17 @@ void CInstallDlgSystem::RestartInstaller() {
 void CInstallDlgSystem::LaunchApplication(const std::wstring& file, const std::wstring& folder) {
   UtilFunc::LaunchUnelevated(file, folder);
 }
+
+bool CStageReports::Wanted(int stage) {
+  if (stage >= StageDone) return true;
+  int top = top_.load();
+  while (stage > top) {
+    if (top_.compare_exchange_weak(top, stage)) return true;
+  }
+  return false;
+}
+
+ULONGLONG CInstallDlgSystem::Milliseconds() { return GetTickCount64(); }
 
 void WriteCopIni(const std::wstring& folder, bool enable) {
   if (folder.empty() || !IsFolder(folder)) {
@@ -235,8 +250,24 @@ bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
 
 void CInstallDlgLogic::OnTimer() {
   if (!timerRunning_) return;
-  if (topStage_ < 3 && progress_ >= kCeiling[topStage_]) return;
-  SetProgress(++progress_);
+  const ULONGLONG now = system_.Milliseconds();
+  const int ceiling = kCeiling[topStage_];
+  if (progress_ >= ceiling) {
+    // Time spent waiting for the engine is not made up later.
+    stepClock_ = now;
+    return;
+  }
+  // Ticks come late while the window is busy drawing: the bar must not
+  // hold the finish page back for that.
+  ULONGLONG steps = now > stepClock_ ? (now - stepClock_) / kStepMs : 0;
+  if (steps == 0) {
+    steps = 1;
+    stepClock_ = now;
+  } else {
+    stepClock_ += steps * kStepMs;
+  }
+  progress_ = static_cast<int>(std::min<ULONGLONG>(progress_ + steps, ceiling));
+  SetProgress(progress_);
   if (progress_ < 100) return;
   SetTimer(false);
   progressFull_ = true;
@@ -331,11 +362,13 @@ void CInstallDlgLogic::SetProgress(int n) {
 
 void CInstallDlgLogic::SetTimer(bool run) {
   if (run == timerRunning_) return;
+  if (run) stepClock_ = system_.Milliseconds();
   timerRunning_ = run;
   window_.SetProgressTimer(run);
 }
 
 void CInstallDlgLogic::ShowFinishPage() {
+  TLOG_INFO << "安装成功,显示完成页";
   busy_ = false;
   ShowPage(PageFinish);
   succeeded_ = true;

@@ -5,6 +5,7 @@
 // drive the same code with a fake engine and scripted answers.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -78,9 +79,23 @@ class CInstallDlgSystem {
   void SetSingleInstance(CSingleInstance* instance) { instance_ = instance; }
   // Starts the installed application without the installer's elevation.
   virtual void LaunchApplication(const std::wstring& file, const std::wstring& folder);
+  // A monotonic clock in milliseconds.
+  virtual ULONGLONG Milliseconds();
 
  private:
   CSingleInstance* instance_ = nullptr;
+};
+
+// Which of the engine's reports the window must see, decided on the
+// engine's threads: a stage already reported changes nothing, and each
+// report holds its thread until the window's thread is free.
+class CStageReports {
+ public:
+  // True for done and failed, and for a stage higher than any before.
+  bool Wanted(int stage);
+
+ private:
+  std::atomic<int> top_{-1};
 };
 
 // Writes [config] enable and version=5 into folder\cop.ini; nothing when the
@@ -98,7 +113,8 @@ class CInstallDlgLogic {
   bool OnCommand(int id);
   // Enter in the window or in the folder edit.
   void OnEnter();
-  // A tick of the progress timer.
+  // A tick of the progress timer: the bar moves one step per 50 ms that it
+  // is free to move; a late tick makes up the steps it missed.
   void OnTimer();
   // The engine's reports, on the window's thread.
   void OnStage(int stage);
@@ -147,6 +163,8 @@ class CInstallDlgLogic {
   // The highest stage below 4 so far: unpacking and writing reports overlap.
   int topStage_ = 0;
   int progress_ = 0;
+  // The time up to which the bar's steps are counted.
+  ULONGLONG stepClock_ = 0;
   bool progressFull_ = false;
   bool installDone_ = false;
   bool busy_ = false;

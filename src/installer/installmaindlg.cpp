@@ -22,6 +22,7 @@ CInstallMainDlg::~CInstallMainDlg() {
 }
 
 void CInstallMainDlg::OnInstallProgress(int stage, int total, int index) {
+  if (!reports_.Wanted(stage)) return;
   const LPARAM percent = total > 0 ? static_cast<LPARAM>(static_cast<double>(index) / total * 100) : 0;
   if (HWND hwnd = target_) SendMessageW(hwnd, WM_INSTALL_PROGRESS, static_cast<WPARAM>(stage), percent);
 }
@@ -92,6 +93,7 @@ void CInstallMainDlg::OnInitDialog(HWND hwnd) {
   ShowWindow(hwnd, SW_HIDE);
   Animate(0);
   ShowWindow(hwnd, SW_SHOW);
+  TLOG_INFO << "安装窗口已显示";
 }
 
 int CInstallMainDlg::CWindowSide::AskUser(int type, const wchar_t* textId) {

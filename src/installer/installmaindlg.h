@@ -59,6 +59,7 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
   std::unique_ptr<IInstall> engine_;
   // Where the engine's threads send their reports; null while no window.
   std::atomic<HWND> target_{nullptr};
+  CStageReports reports_;
   CWindowSide side_{*this};
   CInstallDlgSystem system_;
   CInstallDlgLogic logic_;

@@ -324,6 +324,13 @@ void CSWHostWindow::UpdateLayer() {
     return;
   }
   const RECT full = {0, 0, m_nWidth, m_nHeight};
+  // What changed, for the push: the system copies only that much.
+  RECT changed = dirty.empty() ? full : RECT{};
+  for (const RECT& d : dirty) {
+    RECT r;
+    if (IntersectRect(&r, &d, &full)) UnionRect(&changed, &changed, &r);
+  }
+  if (IsRectEmpty(&changed)) changed = full;
   CSWGdiObject clip(CreateRectRgn(0, 0, 0, 0));
   if (!clip) return;
   auto clear = [this](const RECT& r) {
@@ -359,6 +366,8 @@ void CSWHostWindow::UpdateLayer() {
   SIZE size = {m_nWidth, m_nHeight};
   POINT src = {0, 0};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UpdateLayeredWindow(Hwnd(), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0, &blend, ULW_ALPHA);
+  UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0, &blend,
+                                  ULW_ALPHA, &changed};
+  UpdateLayeredWindowIndirect(Hwnd(), &info);
   dirty.clear();
 }

@@ -76,7 +76,11 @@ class CFakeSystem : public CInstallDlgSystem {
     launched.emplace_back(file, folder);
   }
 
+  // The clock stands still unless a test moves it: every tick is one step.
+  ULONGLONG Milliseconds() override { return now; }
+
   long long free = -1;  // unknown
+  ULONGLONG now = 1000;
   std::wstring dataFolder;
   std::vector<std::wstring> urls;
   int restarts = 0;
@@ -110,6 +114,13 @@ class InstallDlgTest : public ::testing::Test {
   }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) logic.OnTimer();
+  }
+  // Ticks that each come `ms` after the one before.
+  void TicksEvery(int n, ULONGLONG ms) {
+    for (int i = 0; i < n; ++i) {
+      system.now += ms;
+      logic.OnTimer();
+    }
   }
   int BarPos() {
     return static_cast<CSWProgressBar&>(*Find(InstallDlgIds::ProgressBar)).GetPos();

@@ -247,6 +247,43 @@ TEST_F(InstallDlgTest, DoneRightAwayStillRunsTheBarFromZero) {
   EXPECT_EQ(logic.VisiblePage(), PageFinish);
 }
 
+TEST_F(InstallDlgTest, LateTicksMakeUpTheirSteps) {
+  StartDefault();
+  logic.OnStage(StageDone);
+  TicksEvery(49, 100);  // a window too busy for a 50 ms timer
+  EXPECT_EQ(logic.Progress(), 98);
+  EXPECT_EQ(logic.VisiblePage(), PageProgress);
+  TicksEvery(1, 100);
+  EXPECT_EQ(logic.VisiblePage(), PageFinish);
+}
+
+TEST_F(InstallDlgTest, MadeUpStepsStopAtTheCeilingAndWaitingIsNotMadeUp) {
+  StartDefault();
+  logic.OnStage(StageUnpacking);
+  TicksEvery(1, 10000);
+  EXPECT_EQ(logic.Progress(), 40);
+  TicksEvery(100, 50);  // held at the ceiling for 5 s
+  logic.OnStage(StageWriting);
+  TicksEvery(1, 50);
+  EXPECT_EQ(logic.Progress(), 41);
+  TicksEvery(1, 175);
+  EXPECT_EQ(logic.Progress(), 44);
+  TicksEvery(1, 25);  // the remainder of the late tick counts
+  EXPECT_EQ(logic.Progress(), 45);
+}
+
+TEST(StageReportsTest, OnlyAHigherStageOrTheEndReachesTheWindow) {
+  // Per-item reports of the overlapping preload and write-out, then the end.
+  const struct {
+    int stage;
+    bool wanted;
+  } reports[] = {{StageUnpacking, true}, {StageUnpacking, false}, {StageWriting, true},
+                 {StageUnpacking, false}, {StageWriting, false},  {StageConfiguring, true},
+                 {StageDone, true},       {StageDone, true},      {StageFailed, true}};
+  CStageReports filter;
+  for (const auto& r : reports) EXPECT_EQ(filter.Wanted(r.stage), r.wanted) << "stage " << r.stage;
+}
+
 TEST_F(InstallDlgTest, FailureShowsTheFailurePageAndStopsTheTimer) {
   StartDefault();
   logic.OnStage(StageWriting);
