@@ -2,7 +2,7 @@
 # scheme and host of the license address in the string table) as a QR code
 # with whole-pixel modules, centred on a card drawn from SVG.
 #   -DSTRINGS=strings.xml -DCARD=qrcard.svg -DOUT=qrcode.png -DPCT=125
-#   -DQRENCODE=qrencode -DRSVG=rsvg-convert -DCONVERT=convert
+#   -DQRENCODE=qrencode -DRSVG=rsvg-convert -DCONVERT=convert -DOPTIPNG=optipng
 file(READ "${STRINGS}" strings)
 if(NOT strings MATCHES "id=\"licenseUrl\">(https?://[^/<]+)")
   message(FATAL_ERROR "${STRINGS}: no licenseUrl to take the web address from")
@@ -26,9 +26,11 @@ execute_process(COMMAND "${RSVG}" -w ${card} -h ${card} -o "${tmp}/card.png" "${
 if(rc OR rc2)
   message(FATAL_ERROR "qrencode or rsvg-convert failed")
 endif()
+set(plain "${dir}/${name}.plain.png")
 execute_process(COMMAND "${CONVERT}" "${tmp}/card.png" "${tmp}/code.png" -gravity center -composite
-  "PNG32:${OUT}" RESULT_VARIABLE rc)
+  "PNG32:${plain}" RESULT_VARIABLE rc)
 if(rc)
-  message(FATAL_ERROR "convert failed on ${OUT}")
+  message(FATAL_ERROR "convert failed on ${plain}")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/artoptipng.cmake")
 file(REMOVE_RECURSE "${tmp}")

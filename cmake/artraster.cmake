@@ -1,5 +1,6 @@
 # Rasterises one SVG strip at one DPI factor (cmake -P):
 #   -DSRC=strip.svg -DOUT=image.png -DPCT=125 -DRSVG=rsvg-convert -DCONVERT=convert
+#   -DOPTIPNG=optipng
 # The root element's width and height are the strip's size in 96-DPI pixels;
 # data-cells="n" splits it into n cells side by side. Every cell is drawn on
 # its own to the size the skins code scales a cell to (half away from zero),
@@ -43,8 +44,10 @@ foreach(i RANGE ${last})
   endif()
   list(APPEND parts "${tmp}/${i}.png")
 endforeach()
-execute_process(COMMAND "${CONVERT}" -background none ${parts} +append "PNG32:${OUT}" RESULT_VARIABLE rc)
+set(plain "${dir}/${name}.plain.png")
+execute_process(COMMAND "${CONVERT}" -background none ${parts} +append "PNG32:${plain}" RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "convert failed on ${SRC}")
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/artoptipng.cmake")
 file(REMOVE_RECURSE "${tmp}")

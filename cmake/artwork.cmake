@@ -9,10 +9,15 @@
 #   res/art/<name>.svg   a strip of cells (data-cells="n" on the root element)
 #   res/art/<name>.awk   an animation: the script writes the SVG frames
 #   qrcode               the product's web address as a QR code
+# Each image is recompressed losslessly; its plain rendering stays beside it
+# as <name>.plain.png or .gif, and <binary dir>/art/images.txt lists
+# "<id> <name>.<png|gif> <percent>" a line, so tests can compare the two.
 include_guard(GLOBAL)
 find_program(TARROW_RSVG rsvg-convert REQUIRED)
 find_program(TARROW_QRENCODE qrencode REQUIRED)
 find_program(TARROW_CONVERT convert REQUIRED)
+find_program(TARROW_GIFSICLE gifsicle REQUIRED)
+find_program(TARROW_OPTIPNG optipng REQUIRED)
 find_program(TARROW_AWK NAMES mawk gawk awk REQUIRED)
 set(TARROW_ART_SRC "${CMAKE_SOURCE_DIR}/res/art" CACHE INTERNAL "")
 set(TARROW_ART_PERCENTS 100 125 150 200 CACHE INTERNAL "")
@@ -24,13 +29,17 @@ function(tarrow_artwork target rc)
   get_filename_component(rc_dir "${rc}" DIRECTORY)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/art")
   set(images)
+  set(index "")
   foreach(entry ${entries})
-    if(NOT entry MATCHES "^ART_(PNG|GIF)\\( *[0-9]+ *, *([A-Za-z0-9_]+) *\\)")
+    if(NOT entry MATCHES "^ART_(PNG|GIF)\\( *([0-9]+) *, *([A-Za-z0-9_]+) *\\)")
       message(FATAL_ERROR "${rc}: cannot read '${entry}'")
     endif()
     set(kind "${CMAKE_MATCH_1}")
-    set(name "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_3}")
+    set(id "${CMAKE_MATCH_2}")
+    string(TOLOWER "${kind}" ext)
     foreach(pct ${TARROW_ART_PERCENTS})
+      string(APPEND index "${id} ${name}.${ext} ${pct}\n")
       file(MAKE_DIRECTORY "${out}/${pct}")
       if(kind STREQUAL "GIF")
         set(file "${out}/${pct}/${name}.gif")
@@ -38,7 +47,7 @@ function(tarrow_artwork target rc)
         add_custom_command(OUTPUT "${file}"
           COMMAND "${CMAKE_COMMAND}" -DSCRIPT=${src} -DLOGO=${TARROW_ART_SRC}/applogo.svg
                   -DOUT=${file} -DPCT=${pct} -DFRAMES=${TARROW_ART_FRAMES} -DAWK=${TARROW_AWK}
-                  -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT}
+                  -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT} -DGIFSICLE=${TARROW_GIFSICLE}
                   -P "${CMAKE_SOURCE_DIR}/cmake/artgif.cmake"
           DEPENDS "${src}" "${TARROW_ART_SRC}/applogo.svg" "${CMAKE_SOURCE_DIR}/cmake/artgif.cmake"
           COMMENT "Animation ${name} at ${pct}%" VERBATIM)
@@ -47,24 +56,29 @@ function(tarrow_artwork target rc)
         add_custom_command(OUTPUT "${file}"
           COMMAND "${CMAKE_COMMAND}" -DSTRINGS=${rc_dir}/strings.xml -DCARD=${TARROW_ART_SRC}/qrcard.svg
                   -DOUT=${file} -DPCT=${pct} -DQRENCODE=${TARROW_QRENCODE} -DRSVG=${TARROW_RSVG}
-                  -DCONVERT=${TARROW_CONVERT} -P "${CMAKE_SOURCE_DIR}/cmake/artqr.cmake"
+                  -DCONVERT=${TARROW_CONVERT} -DOPTIPNG=${TARROW_OPTIPNG}
+                  -P "${CMAKE_SOURCE_DIR}/cmake/artqr.cmake"
           DEPENDS "${rc_dir}/strings.xml" "${TARROW_ART_SRC}/qrcard.svg" "${CMAKE_SOURCE_DIR}/cmake/artqr.cmake"
+                  "${CMAKE_SOURCE_DIR}/cmake/artoptipng.cmake"
           COMMENT "QR code at ${pct}%" VERBATIM)
       else()
         set(file "${out}/${pct}/${name}.png")
         set(src "${TARROW_ART_SRC}/${name}.svg")
         add_custom_command(OUTPUT "${file}"
           COMMAND "${CMAKE_COMMAND}" -DSRC=${src} -DOUT=${file} -DPCT=${pct}
-                  -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT}
+                  -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT} -DOPTIPNG=${TARROW_OPTIPNG}
                   -P "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake"
-          DEPENDS "${src}" "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake"
+          DEPENDS "${src}" "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake" "${CMAKE_SOURCE_DIR}/cmake/artoptipng.cmake"
           COMMENT "Image ${name} at ${pct}%" VERBATIM)
       endif()
       list(APPEND images "${file}")
     endforeach()
   endforeach()
+  file(WRITE "${out}/images.txt" "${index}")
   file(GLOB docs "${rc_dir}/*.xml" "${rc_dir}/*.manifest")
   add_custom_target(${target}_art DEPENDS ${images})
+  # Other resource scripts that include these images depend on this list.
+  set_property(TARGET ${target}_art PROPERTY TARROW_IMAGES "${images};${TARROW_ART_SRC}/artwork.rh")
   add_dependencies(${target} ${target}_art)
   set_source_files_properties("${rc}" PROPERTIES
     OBJECT_DEPENDS "${images};${docs};${TARROW_ART_SRC}/artwork.rh")

@@ -1,14 +1,19 @@
 // Both programs' resource documents and images, read from the built program
 // files next to the tests: every skin finds its image at every DPI factor,
-// cut into whole cells of the size the skins code scales them to.
+// cut into whole cells of the size the skins code scales them to, and every
+// image, recompressed for size, shows the pixels of its plain rendering.
 #include <windows.h>
 #include "skinui/gdiplusinc.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -62,6 +67,49 @@ bool Decode(const std::string& bytes, ImageInfo* info) {
   }
   stream->Release();
   return ok;
+}
+
+// Every frame of an image as GDI+ hands it to the skins: frames selected in
+// the order an animation plays them (on through the last, then round to the
+// first and second again), each read as 32-bit ARGB. Empty when it does not
+// decode.
+std::vector<std::vector<uint32_t>> Frames(const std::string& bytes) {
+  std::vector<std::vector<uint32_t>> frames;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!mem) return frames;
+  memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+  GlobalUnlock(mem);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+    GlobalFree(mem);
+    return frames;
+  }
+  {
+    Gdiplus::Bitmap image(stream);
+    if (image.GetLastStatus() == Gdiplus::Ok) {
+      GUID time = Gdiplus::FrameDimensionTime;
+      const UINT count = std::max(image.GetFrameCount(&time), 1u);
+      const UINT w = image.GetWidth(), h = image.GetHeight();
+      for (UINT step = 0; step < count + std::min(count - 1, 2u); ++step) {
+        if (count > 1 && image.SelectActiveFrame(&time, step % count) != Gdiplus::Ok) break;
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        Gdiplus::BitmapData data = {};
+        data.Width = w;
+        data.Height = h;
+        data.Stride = static_cast<INT>(w * 4);
+        data.PixelFormat = PixelFormat32bppARGB;
+        data.Scan0 = pixels.data();
+        Gdiplus::Rect all(0, 0, static_cast<INT>(w), static_cast<INT>(h));
+        if (image.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                           PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+          break;
+        image.UnlockBits(&data);
+        frames.push_back(std::move(pixels));
+      }
+    }
+  }
+  stream->Release();
+  return frames;
 }
 
 int Scaled(int v, int percent) {
@@ -184,6 +232,45 @@ TEST_P(ArtworkTest, MessageBoxNamesKnownSkinsStylesAndStrings) {
   };
   walk(window.get_child("view"));
   EXPECT_EQ(controls, 9);  // view, div, title, close, icon, message and three buttons
+}
+
+// The build keeps each image's plain rendering (every frame whole, no
+// recompression) beside the one built into the program; art/images.txt in
+// the program's build folder lists them.
+TEST_P(ArtworkTest, EveryImageShowsThePixelsOfItsPlainRendering) {
+  std::wstring program = GetParam();
+  std::string var = program == L"installer.exe" ? "TARROW_ART_INSTALLER" : "TARROW_ART_UNINSTALL";
+  const char* dir = std::getenv(var.c_str());
+  if (!dir) GTEST_SKIP() << "no " << var;
+  std::wstring base = L"Z:" + testutil::Widen(dir);
+  std::replace(base.begin(), base.end(), L'/', L'\\');
+  std::string index;
+  ASSERT_TRUE(testutil::ReadFile(base + L"\\images.txt", &index));
+  std::istringstream lines(index);
+  uint32_t id = 0;
+  std::string file;
+  int percent = 0, images = 0;
+  while (lines >> id >> file >> percent) {
+    SCOPED_TRACE(file + " at " + std::to_string(percent) + "%");
+    const std::string ext = file.substr(file.rfind('.'));
+    const std::string plainName = file.substr(0, file.size() - ext.size()) + ".plain" + ext;
+    std::string built, plain;
+    ASSERT_TRUE(LoadResourceData(percent == 100 ? id : id + percent * 100000, ext == ".gif" ? L"GIF" : L"PNG",
+                                 &built, module_));
+    ASSERT_TRUE(testutil::ReadFile(base + L"\\" + std::to_wstring(percent) + L"\\" + testutil::Widen(plainName),
+                                   &plain));
+    const auto got = Frames(built), want = Frames(plain);
+    ASSERT_FALSE(want.empty());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t f = 0; f < got.size(); ++f) {
+      ASSERT_EQ(got[f].size(), want[f].size()) << "frame step " << f;
+      size_t differ = 0;
+      for (size_t i = 0; i < got[f].size(); ++i) differ += got[f][i] != want[f][i];
+      EXPECT_EQ(differ, 0u) << "pixels differ at frame step " << f;
+    }
+    ++images;
+  }
+  EXPECT_GT(images, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ArtworkTest, ::testing::Values(L"installer.exe", L"Uninstall.exe"));

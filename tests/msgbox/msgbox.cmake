@@ -20,7 +20,8 @@ set_target_properties(msgbox_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARROW_
 add_dependencies(msgbox_demo test_msgbox_art)
 
 file(GLOB mb_docs "${CMAKE_SOURCE_DIR}/res/installer/*.xml")
-set_source_files_properties("${mb_rc}" PROPERTIES OBJECT_DEPENDS "${mb_docs};${mb_dir}/gallery.xml")
+get_property(mb_images TARGET test_msgbox_art PROPERTY TARROW_IMAGES)
+set_source_files_properties("${mb_rc}" PROPERTIES OBJECT_DEPENDS "${mb_docs};${mb_dir}/gallery.xml;${mb_images}")
 foreach(t test_msgbox msgbox_demo)
   target_include_directories(${t} PRIVATE
     "$<$<COMPILE_LANGUAGE:RC>:${CMAKE_SOURCE_DIR}/res/installer;${mb_dir};${CMAKE_CURRENT_BINARY_DIR}/art;${TARROW_ART_SRC}>")

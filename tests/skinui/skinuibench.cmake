@@ -11,7 +11,9 @@ add_executable(skinuibench "${CMAKE_SOURCE_DIR}/bench/skinuibench.cpp" "${ub_res
 tarrow_target(skinuibench)
 add_dependencies(skinuibench test_skinui_fixtures test_msgbox_art)
 file(GLOB ub_docs "${CMAKE_SOURCE_DIR}/res/installer/*.xml")
-set_source_files_properties("${ub_res}/uibench.rc" PROPERTIES OBJECT_DEPENDS "${ub_docs};${ub_res}/progresspage.xml")
+get_property(ub_images TARGET test_msgbox_art PROPERTY TARROW_IMAGES)
+set_source_files_properties("${ub_res}/uibench.rc" PROPERTIES
+  OBJECT_DEPENDS "${ub_docs};${ub_res}/progresspage.xml;${ub_images}")
 target_include_directories(skinuibench PRIVATE
   "$<$<COMPILE_LANGUAGE:RC>:${CMAKE_SOURCE_DIR}/res/installer;${ub_res};${CMAKE_CURRENT_BINARY_DIR}/skinui_fixtures;${CMAKE_CURRENT_BINARY_DIR}/art;${TARROW_ART_SRC}>")
 target_link_options(skinuibench PRIVATE -municode)
