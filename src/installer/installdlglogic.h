@@ -96,7 +96,8 @@ class CInstallDlgLogic {
   void Init(const std::wstring& defaultPath);
   // A control's click; false for ids that are not the dialog's.
   bool OnCommand(int id);
-  // Enter in the window or in the folder edit.
+  // Enter in the window or in the folder edit: the install on the options
+  // page, the focused button on the finish and failure pages.
   void OnEnter();
   // A tick of the progress timer.
   void OnTimer();
