@@ -1,0 +1,7 @@
+# The packaged installer and the uninstaller it deploys, under real mouse and
+# keyboard input, in a Wine prefix of their own (the test stage runs inside
+# Xvfb). The pointer is shared by every test that moves it.
+if(TARGET demo_setup AND TARGET Uninstall)
+  add_test(NAME installer_roundtrip COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/interactive.sh" "${TARROW_OUT_DIR}")
+  set_tests_properties(installer_roundtrip PROPERTIES TIMEOUT 900 RESOURCE_LOCK pointer)
+endif()
