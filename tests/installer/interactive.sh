@@ -47,7 +47,12 @@ wait_for() { # tenths command...
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-shot() { [ -n "${SHOTS:-}" ] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1.png"; return 0; }
+# Screenshots of this run only.
+[ -n "${SHOTS:-}" ] && rm -rf "$SHOTS"
+shot() {
+  [ -n "${SHOTS:-}" ] && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1.png" && echo "      screenshot: $SHOTS/$1.png"
+  return 0
+}
 expect() { # description command...: a check that keeps a screenshot when it fails
   local what=$1; shift
   if "$@"; then pass "$what"; return 0; fi
