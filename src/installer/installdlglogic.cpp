@@ -28,6 +28,9 @@ const ULONGLONG kStepMs = 50;
 const int kRunningChecks = 10;
 const DWORD kRunningWaitMs = 500;
 
+// Control ids are the id of their page plus a small number.
+int PageOf(int id) { return id / 100 * 100; }
+
 bool IsFolder(const std::wstring& path) {
   const DWORD attrs = GetFileAttributesW(path.c_str());
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
@@ -145,7 +148,17 @@ bool CInstallDlgLogic::OnCommand(int id) {
 }
 
 void CInstallDlgLogic::OnEnter() {
-  if (VisiblePage() == PageOptions && !busy_) OnStartInstall();
+  const int page = VisiblePage();
+  if (page == PageOptions) {
+    if (!busy_) OnStartInstall();
+    return;
+  }
+  // On the end pages Enter presses the focused button, as Space does; it
+  // never starts another install.
+  CSWControlPtr focus = view_.GetFocusControl();
+  const int id = focus ? focus->GetId() : 0;
+  if (page == PageOf(id) && (id == FinishClose || id == RunButton || id == FailureClose || id == RetryButton))
+    OnCommand(id);
 }
 
 void CInstallDlgLogic::OnStartInstall() {
@@ -350,10 +363,19 @@ void CInstallDlgLogic::UpdateInstallButton() {
 }
 
 void CInstallDlgLogic::ShowPage(int page) {
+  CSWControlPtr focus = view_.GetFocusControl();
+  const bool keyboardUser = focus && PageOf(focus->GetId()) != page;
   for (int p : {PageOptions, PageProgress, PageFinish, PageFailure}) {
     if (p != page) view_.SetControlVisible(p, false);
   }
   view_.SetControlVisible(page, true);
+  if (!keyboardUser) return;
+  // The focus mark follows to the new page, so Space, Enter and a screen
+  // reader stay on a control the user can see.
+  const int target = page == PageOptions ? InstallButton : page == PageProgress ? ProgressBar
+                     : page == PageFinish  ? RunButton
+                                           : RetryButton;
+  if (CSWControlPtr c = FindControlById(view_, target)) c->SendNotify(NotifyFocusWanted, false);
 }
 
 void CInstallDlgLogic::SetProgress(int n) {

@@ -111,7 +111,8 @@ class CInstallDlgLogic {
   void Init(const std::wstring& defaultPath);
   // A control's click; false for ids that are not the dialog's.
   bool OnCommand(int id);
-  // Enter in the window or in the folder edit.
+  // Enter in the window or in the folder edit: the install on the options
+  // page, the focused button on the finish and failure pages.
   void OnEnter();
   // A tick of the progress timer: the bar moves one step per 50 ms that it
   // is free to move; a late tick makes up the steps it missed.

@@ -35,6 +35,13 @@ CSWControlPtr FindTabStop(const CSWContainer& c, int32_t current, bool backward,
   return nullptr;
 }
 
+// The control and every container around it are visible.
+bool IsShown(const CSWControl& c) {
+  for (const CSWControl* p = &c; p; p = p->GetParent())
+    if (!p->IsVisible()) return false;
+  return true;
+}
+
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 // The tags that take the mouse button; a press anywhere else drags the window.
@@ -54,6 +61,11 @@ CSWControlPtr CSWView::TargetAt(POINT pt) const {
     return child;
   }
   return nullptr;
+}
+
+CSWControlPtr CSWView::ShownFocus() const {
+  CSWControlPtr f = FocusControl;
+  return f && IsShown(*f) ? f : nullptr;
 }
 
 LRESULT CSWView::SendTo(CSWControlPtr control, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -225,10 +237,12 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     }
     case WM_KEYDOWN:
       if (wParam == VK_TAB) OnTab(GetKeyState(VK_SHIFT) < 0);
-      else SendTo(FocusControl, WM_KEYDOWN, wParam, lParam);
+      else SendTo(ShownFocus(), WM_KEYDOWN, wParam, lParam);
       break;
     case WM_KEYUP:
-      SendTo(FocusControl, WM_KEYUP, wParam, lParam);
+      // A focus mark left on a page that was hidden since takes no keys:
+      // Space must not press a button nobody can see.
+      SendTo(ShownFocus(), WM_KEYUP, wParam, lParam);
       break;
     case WM_NOTIFY: {
       const SWNotify* n = AsSWNotify(lParam);

@@ -38,6 +38,8 @@ class CSWView : public CSWContainer {
   LRESULT SendTo(CSWControlPtr control, UINT msg, WPARAM wParam, LPARAM lParam);
   void OnMouseMove(WPARAM wParam, LPARAM lParam);
   void OnTab(bool backward);
+  // The focus control when it is shown, else null.
+  CSWControlPtr ShownFocus() const;
   void OnNotify(const SWNotify& n);
   bool MouseBlocked() const { return !enabled || !visible; }
 

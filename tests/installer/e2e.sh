@@ -97,16 +97,7 @@ check "no version folder" absent "$C/Apps/NoPkg/$VER"
 check "no empty install root left behind" absent "$C/Apps/NoPkg"
 
 echo "-- a damaged package over an existing install"
-u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-f=$C/e2e/TarrowSetup.exe
-pe=$(u32 "$f" 60)
-pkg=$(u32 "$f" $((pe + 8)))
-size=$(stat -c %s "$f")
-# One byte in the middle of the 7z archive behind the nine-byte header.
-at=$((pkg + 9 + (size - pkg - 9) / 2))
-cp "$f" "$C/e2e/Damaged.exe"
-byte=$(od -An -tu1 -j "$at" -N1 "$f" | tr -d ' ')
-printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$C/e2e/Damaged.exe" bs=1 seek="$at" conv=notrunc status=none
+damaged_copy "$C/e2e/TarrowSetup.exe" "$C/e2e/Damaged.exe"
 # Marked root files tell "left alone" from "overwritten with the same bytes".
 printf '; kept\r\n' >> "$C/Apps/Tarrow/Corvo.ini"
 printf 'kept' >> "$C/Apps/Tarrow/Corvo.exe"

@@ -55,3 +55,58 @@ reg_exists() { "$WINE64" reg query "$1" /reg:32 >/dev/null 2>&1; }
 log_size() { stat -c %s "$LOG" 2>/dev/null || echo 0; }
 # The log from byte $1 on, as UTF-8.
 log_since() { tail -c +"$(($1 + 1))" "$LOG" 2>/dev/null | iconv -f GBK -t UTF-8; }
+
+# Files of drive C: with their sizes (folders without), and the registry as
+# the server saves it: one line per key and per value, prefixed with its key,
+# without the modification times. Of the machine hive only Software, plus the
+# pending renames of Session Manager: Wine rewrites its device keys under
+# System on every server start. The server is stopped so that it writes its
+# hives.
+snapshot() { # name
+  SNAP=$WINEPREFIX/snap
+  mkdir -p "$SNAP"
+  wineserver -k 2>/dev/null
+  wineserver -w
+  (cd "$C" && find . -mindepth 1 \( -type d -printf 'd %P\n' \) -o -printf 'f %s %P\n') |
+    LC_ALL=C sort > "$SNAP/$1.files"
+  {
+    awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key)
+                 keep = key ~ /^\[Software\\\\/ || key ~ /^\[System\\\\CurrentControlSet\\\\Control\\\\Session Manager/
+                 if (keep) print "R " key; next }
+         keep && !/^#time=/ && !/^$/ { print "R " key " " $0 }' "$WINEPREFIX/system.reg"
+    awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print "U " key; next }
+         !/^#time=/ && !/^#arch=/ && !/^;;/ && !/^WINE REGISTRY/ && !/^$/ { print "U " key " " $0 }' \
+      "$WINEPREFIX/user.reg"
+  } | LC_ALL=C sort > "$SNAP/$1.reg"
+  wineserver -p
+}
+
+# Checks that two snapshots differ only in the lines the caller's ALLOWED
+# array matches (extended regexes against whole diff lines, "+ " added,
+# "- " removed).
+compare() { # kind(files|reg) [before] [after]
+  local left=() line ok pattern before=${2:-before} after=${3:-after}
+  while IFS= read -r line; do
+    ok=
+    for pattern in "${ALLOWED[@]}"; do
+      [[ $line =~ $pattern ]] && { ok=1; break; }
+    done
+    [ -z "$ok" ] && left+=("$line")
+  done < <(diff "$SNAP/$before.$1" "$SNAP/$after.$1" | sed -n 's/^< /- /p; s/^> /+ /p')
+  if ((${#left[@]})); then fail "$1: only the listed differences ($after)" "$(printf '%s\n' "${left[@]}")"
+  else pass "$1: only the listed differences ($after)"; fi
+}
+
+# A copy of a packaged installer with one byte flipped in the middle of the
+# 7z archive behind the package's nine-byte header.
+damaged_copy() { # setup.exe copy
+  local pe pkg size at byte
+  u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+  pe=$(u32 "$1" 60)
+  pkg=$(u32 "$1" $((pe + 8)))
+  size=$(stat -c %s "$1")
+  at=$((pkg + 9 + (size - pkg - 9) / 2))
+  cp "$1" "$2"
+  byte=$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')
+  printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$at" conv=notrunc status=none
+}

@@ -320,6 +320,89 @@ TEST_F(InstallDlgTest, EnterOnTheFailurePageStartsNothing) {
   EXPECT_EQ(logic.VisiblePage(), PageFailure);
 }
 
+// Tab, Space and Enter only, through the real view: the focus mark moves
+// on with the pages and never rests on a control nobody can see.
+class InstallDlgKeysTest : public InstallDlgTest {
+ public:
+  void SetUp() override {
+    InstallDlgTest::SetUp();
+    host.onCommand = [this](int id) { logic.OnCommand(id); };
+  }
+  int Focus() {
+    CSWControlPtr f = host.view.GetFocusControl();
+    return f ? f->GetId() : 0;
+  }
+  std::vector<int> Tabs(int n) {
+    std::vector<int> order;
+    for (int i = 0; i < n; ++i) {
+      host.Send(WM_KEYDOWN, VK_TAB, 0);
+      order.push_back(Focus());
+    }
+    return order;
+  }
+  void Space() {
+    host.Send(WM_KEYDOWN, VK_SPACE, 0);
+    host.Send(WM_KEYUP, VK_SPACE, 0);
+  }
+  // Tab to the license box, Space, Enter: the progress page.
+  void StartByKeys() {
+    for (int i = 0; i < 10 && Focus() != LicenseCheck; ++i) Tabs(1);
+    ASSERT_EQ(Focus(), LicenseCheck);
+    Space();
+    ASSERT_TRUE(Find(LicenseCheck)->GetCheck());
+    logic.OnEnter();
+    ASSERT_EQ(logic.VisiblePage(), PageProgress);
+  }
+};
+
+TEST_F(InstallDlgKeysTest, FocusFollowsToTheFinishPageWhereEnterRuns) {
+  StartByKeys();
+  EXPECT_EQ(Focus(), ProgressBar);
+  Space();
+  logic.OnEnter();
+  EXPECT_EQ(engine.waits.size(), 1u);
+  logic.OnStage(StageDone);
+  Ticks(100);
+  ASSERT_EQ(logic.VisiblePage(), PageFinish);
+  EXPECT_EQ(Focus(), RunButton);
+  EXPECT_EQ(Tabs(3), (std::vector<int>{FinishClose, RunButton, FinishClose}));
+  Tabs(1);
+  logic.OnEnter();
+  EXPECT_EQ(system.launched.size(), 1u);
+  EXPECT_EQ(window.ended, std::vector<int>{1});
+  EXPECT_EQ(engine.waits.size(), 1u);
+}
+
+TEST_F(InstallDlgKeysTest, SpaceOnTheFinishPageRunsAndPressesNothingHidden) {
+  // The install button pressed by Space keeps no hold on the keys once its
+  // page is gone: Space on the finish page starts no second install.
+  for (int i = 0; i < 10 && Focus() != LicenseCheck; ++i) Tabs(1);
+  Space();
+  for (int i = 0; i < 10 && Focus() != InstallButton; ++i) Tabs(1);
+  ASSERT_EQ(Focus(), InstallButton);
+  Space();
+  ASSERT_EQ(logic.VisiblePage(), PageProgress);
+  logic.OnStage(StageDone);
+  Ticks(100);
+  ASSERT_EQ(logic.VisiblePage(), PageFinish);
+  Space();
+  EXPECT_EQ(engine.waits.size(), 1u);
+  EXPECT_EQ(system.launched.size(), 1u);
+}
+
+TEST_F(InstallDlgKeysTest, EnterOnTheFailurePagePressesTheFocusedButton) {
+  StartByKeys();
+  logic.OnStage(StageFailed);
+  EXPECT_EQ(Focus(), RetryButton);
+  logic.OnEnter();
+  EXPECT_EQ(system.restarts, 1);
+  Tabs(1);
+  ASSERT_EQ(Focus(), FailureClose);
+  logic.OnEnter();
+  EXPECT_EQ(window.ended, (std::vector<int>{1, FailureClose}));
+  EXPECT_EQ(engine.waits.size(), 1u);
+}
+
 TEST_F(InstallDlgTest, NoClosingWhileBusy) {
   StartDefault();
   EXPECT_FALSE(logic.Close(6));

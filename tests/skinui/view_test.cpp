@@ -134,6 +134,29 @@ TEST(View, ClickFocusAndTabOrder) {
   EXPECT_EQ(host.commands, std::vector<int>{21});
 }
 
+// A page hidden under the focus mark: Space presses nothing there, and Tab
+// goes on from the first control shown.
+TEST(View, AFocusMarkOnAHiddenDivTakesNoKeys) {
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kLayout));
+  host.Click(110, 145);
+  ASSERT_EQ(host.view.GetFocusControl()->GetId(), 12);
+  host.view.SetControlVisible(10, false);
+  host.commands.clear();
+  host.Send(WM_KEYUP, VK_SPACE, 0);
+  EXPECT_TRUE(host.commands.empty());
+  SetShift(false);
+  std::vector<int> order;
+  for (int i = 0; i < 2; ++i) {
+    host.Send(WM_KEYDOWN, VK_TAB, 0);
+    order.push_back(host.view.GetFocusControl()->GetId());
+  }
+  EXPECT_EQ(order, (std::vector<int>{20, 20}));
+  host.view.SetControlVisible(10, true);
+  host.Send(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(host.view.GetFocusControl()->GetId(), 1106);
+}
+
 TEST(View, CaptureTakesEveryMouseMoveUntilButtonUp) {
   CTestHost host;
   ASSERT_TRUE(host.Open(kLayout));

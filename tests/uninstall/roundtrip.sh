@@ -6,8 +6,6 @@ set -u
 OUTDIR=$1
 . "$(dirname "$0")/../installer/e2elib.sh"
 e2e_prefix
-SNAP=$WINEPREFIX/snap
-mkdir -p "$SNAP"
 
 # What may differ after the round trip, one extended regex per line, matched
 # against whole diff lines ("+ " added, "- " removed).
@@ -28,28 +26,6 @@ ALLOWED=(
   # Wine's list of network adapters, rebuilt as the server starts.
   '^[-+] R \[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards(\\\\|\])'
 )
-
-# Files with their sizes (folders without), and the registry as the server
-# saves it: one line per key and per value, prefixed with its key, without the
-# modification times. Of the machine hive only Software, plus the pending
-# renames of Session Manager: Wine rewrites its device keys under System on
-# every server start. The server is stopped so that it writes its hives.
-snapshot() { # name
-  wineserver -k 2>/dev/null
-  wineserver -w
-  (cd "$C" && find . -mindepth 1 \( -type d -printf 'd %P\n' \) -o -printf 'f %s %P\n') |
-    LC_ALL=C sort > "$SNAP/$1.files"
-  {
-    awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key)
-                 keep = key ~ /^\[Software\\\\/ || key ~ /^\[System\\\\CurrentControlSet\\\\Control\\\\Session Manager/
-                 if (keep) print "R " key; next }
-         keep && !/^#time=/ && !/^$/ { print "R " key " " $0 }' "$WINEPREFIX/system.reg"
-    awk '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print "U " key; next }
-         !/^#time=/ && !/^#arch=/ && !/^;;/ && !/^WINE REGISTRY/ && !/^$/ { print "U " key " " $0 }' \
-      "$WINEPREFIX/user.reg"
-  } | LC_ALL=C sort > "$SNAP/$1.reg"
-  wineserver -p
-}
 
 snapshot before
 
@@ -79,18 +55,6 @@ check "install root left empty" eval '[ -d "$INST" ] && [ -z "$(ls -A "$INST")" 
 snapshot after
 
 echo "-- the prefix against the snapshot"
-compare() { # kind
-  local left=() line ok pattern
-  while IFS= read -r line; do
-    ok=
-    for pattern in "${ALLOWED[@]}"; do
-      [[ $line =~ $pattern ]] && { ok=1; break; }
-    done
-    [ -z "$ok" ] && left+=("$line")
-  done < <(diff "$SNAP/before.$1" "$SNAP/after.$1" | sed -n 's/^< /- /p; s/^> /+ /p')
-  if ((${#left[@]})); then fail "$1: only the listed differences" "$(printf '%s\n' "${left[@]}")"
-  else pass "$1: only the listed differences"; fi
-}
 compare files
 compare reg
 
