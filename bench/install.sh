@@ -3,11 +3,17 @@
 # payload of bench/extract.sh (SHAPE=small: the many-small-files one) packed
 # behind the real installer, then `setup.exe /S /D=C:\bench\Tarrow` under
 # wine64 against native `7z x` of the same archive, alternating, RUNS times
-# each: a fresh install into an empty folder and an overwrite install of the
-# same version over the intact one; medians and best runs, their ratios and
-# the installer's peak working set.
+# each after one untimed round: a fresh install into an empty folder and an
+# overwrite install of the same version over the intact one; medians and best
+# runs, their ratios and the installer's peak working set. Runs on a virtual
+# display when there is none, so that Wine's desktop stays up as in a session.
 #   bench/install.sh            (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=3, SHAPE)
 set -euo pipefail
+# A user's session has a desktop: without a display every Wine GUI process
+# would start (and lose) the desktop process inside the measured region.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s '-screen 0 1024x768x24' "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${TARROW_BUILD_DIR:-$ROOT/build}
@@ -56,6 +62,12 @@ install() {
     { echo "run $r ($1): installed tree differs from the payload ($res)" >&2; exit 1; }
   last=$res
 }
+
+# One untimed round first: the desktop process, the page cache and the
+# prefix are warm for both sides from the first timed run on.
+rm -rf "$WORK/native" "$TARGET"
+7z x -y -bso0 -bsp0 "$WORK/package.7z" -o"$WORK/native/stage" >/dev/null
+/usr/lib/wine/wine64 "$WORK/setup.exe" /S '/D=C:\bench\Tarrow' >/dev/null 2>&1 </dev/null || true
 
 natives=() ours_fresh=() ours_over=() peaks=()
 for r in $(seq 1 "$RUNS"); do
