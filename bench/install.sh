@@ -51,9 +51,12 @@ install() {
   local t0 t1 res
   sync
   t0=$(now)
-  res=$(/usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
-    '/D=C:\bench\Tarrow' | tr -d '\r' | grep '^wall_ms=')
+  # Into a file, not a pipe: a process the installer starts (Wine's desktop
+  # process) inherits the output and would hold a pipe open after it ends.
+  /usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
+    '/D=C:\bench\Tarrow' >"$WORK/peakrun.out" 2>&1 </dev/null
   t1=$(now)
+  res=$(tr -d '\r' <"$WORK/peakrun.out" | grep '^wall_ms=')
   eval "ours_$1+=(\"$(ms "$t0" "$t1")\")"
   peaks+=("$(echo "$res" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')")
   # The install must be the payload: files in the version folder, root items in the root.
@@ -63,6 +66,9 @@ install() {
   last=$res
 }
 
+# A session's desktop lives as long as the session: a program kept open
+# holds it, or every install would start it again (and wait for it).
+/usr/lib/wine/wine64 notepad >/dev/null 2>&1 </dev/null &
 # One untimed round first: the desktop process, the page cache and the
 # prefix are warm for both sides from the first timed run on.
 rm -rf "$WORK/native" "$TARGET"
