@@ -3,11 +3,17 @@
 # payload of bench/extract.sh (SHAPE=small: the many-small-files one) packed
 # behind the real installer, then `setup.exe /S /D=C:\bench\Tarrow` under
 # wine64 against native `7z x` of the same archive, alternating, RUNS times
-# each: a fresh install into an empty folder and an overwrite install of the
-# same version over the intact one; medians and best runs, their ratios and
-# the installer's peak working set.
+# each after one untimed round: a fresh install into an empty folder and an
+# overwrite install of the same version over the intact one; medians and best
+# runs, their ratios and the installer's peak working set. Runs on a virtual
+# display when there is none, so that Wine's desktop stays up as in a session.
 #   bench/install.sh            (after ./build.sh; TARROW_BUILD_DIR as for build.sh; RUNS=3, SHAPE)
 set -euo pipefail
+# A user's session has a desktop: without a display every Wine GUI process
+# would start (and lose) the desktop process inside the measured region.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s '-screen 0 1024x768x24' "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${TARROW_BUILD_DIR:-$ROOT/build}
@@ -45,9 +51,12 @@ install() {
   local t0 t1 res
   sync
   t0=$(now)
-  res=$(/usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
-    '/D=C:\bench\Tarrow' | tr -d '\r' | grep '^wall_ms=')
+  # Into a file, not a pipe: a process the installer starts (Wine's desktop
+  # process) inherits the output and would hold a pipe open after it ends.
+  /usr/lib/wine/wine64 "$WORK/peakrun.exe" "$(winpath "$WORK/setup.exe")" /S \
+    '/D=C:\bench\Tarrow' >"$WORK/peakrun.out" 2>&1 </dev/null
   t1=$(now)
+  res=$(tr -d '\r' <"$WORK/peakrun.out" | grep '^wall_ms=')
   eval "ours_$1+=(\"$(ms "$t0" "$t1")\")"
   peaks+=("$(echo "$res" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')")
   # The install must be the payload: files in the version folder, root items in the root.
@@ -56,6 +65,15 @@ install() {
     { echo "run $r ($1): installed tree differs from the payload ($res)" >&2; exit 1; }
   last=$res
 }
+
+# A session's desktop lives as long as the session: a program kept open
+# holds it, or every install would start it again (and wait for it).
+/usr/lib/wine/wine64 notepad >/dev/null 2>&1 </dev/null &
+# One untimed round first: the desktop process, the page cache and the
+# prefix are warm for both sides from the first timed run on.
+rm -rf "$WORK/native" "$TARGET"
+7z x -y -bso0 -bsp0 "$WORK/package.7z" -o"$WORK/native/stage" >/dev/null
+/usr/lib/wine/wine64 "$WORK/setup.exe" /S '/D=C:\bench\Tarrow' >/dev/null 2>&1 </dev/null || true
 
 natives=() ours_fresh=() ours_over=() peaks=()
 for r in $(seq 1 "$RUNS"); do

@@ -53,6 +53,79 @@ bool CopyWithRetries(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
+bool IsFile(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Deletes every file below `target` (with a trailing backslash) that has no
+// file of the same name below `source`; folders and folder links stay.
+void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source) {
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(::FindFirstFileW((target + L"*").c_str(), &fd));
+  if (!find) return;
+  do {
+    if (IsDotsName(fd.cFileName)) continue;
+    const std::wstring old = target + fd.cFileName, now = source + fd.cFileName;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\");
+    } else if (!IsFile(now)) {
+      DeleteFileW(old);
+    }
+  } while (::FindNextFileW(find.get(), &fd));
+}
+
+// MoveFolder over an existing tree whose stale files are gone already. Once a
+// file of a subfolder stops its move, the old files that the rest of that
+// subfolder would have replaced go too, as if emptied beforehand.
+int MoveFilesOver(const std::wstring& source, const std::wstring& target, int skipFailedFiles) {
+  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !::CreateDirectoryW(target.c_str(), nullptr)) {
+    const DWORD err = ::GetLastError();
+    TLOG_ERROR << "CreateDirectory失败,last error:" << err;
+  }
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
+  if (!find) return 0;
+  bool stopped = false;
+  do {
+    if (IsDotsName(fd.cFileName)) continue;
+    const std::wstring from = source + fd.cFileName;
+    const std::wstring to = target + fd.cFileName;
+    if (stopped) {
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!IsFolderLink(fd.dwFileAttributes)) DeleteFolder(to, 0);
+      } else if (IsFile(to)) {
+        DeleteFileW(to);
+      }
+      continue;
+    }
+    if (IsFolderLink(fd.dwFileAttributes)) {
+      if (!RenameWithRetries(from, to)) {
+        TLOG_ERROR << "移动链接失败:" << LogText(from);
+        if (!skipFailedFiles) stopped = true;
+      }
+    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      MoveFilesOver(from + L"\\", to + L"\\", 0);
+    } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      continue;
+    } else {
+      if (IsFile(to)) DeleteFileW(to);  // in use: aside to its ".tmp" name
+      if (!RenameWithRetries(from, to)) {
+        TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
+        if (!CopyWithRetries(from, to) && !skipFailedFiles) {
+          TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
+          stopped = true;
+        }
+      }
+    }
+  } while (::FindNextFileW(find.get(), &fd));
+  find.reset();
+  if (stopped) return 0;
+  RemoveFolder(source);
+  return 1;
+}
+
 }  // namespace
 
 int DeleteFileW(std::wstring path) {
@@ -148,6 +221,17 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
   find.reset();
   RemoveFolder(source);
   return 1;
+}
+
+int MoveFolderOver(std::wstring source, std::wstring target) {
+  if (source.empty() || target.empty()) {
+    TLOG_ERROR << "MoveFolder路径为空";
+    return 0;
+  }
+  EnsureTrailingBackslash(source);
+  EnsureTrailingBackslash(target);
+  DeleteFilesNotIn(target, source);
+  return MoveFilesOver(source, target, 1);
 }
 
 void EnsureTrailingBackslash(std::wstring& path) {

@@ -23,6 +23,14 @@ int DeleteFolder(std::wstring path, int removeSelf);
 // and falling back to copies; links to folders are moved as links.
 int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles);
 
+// Brings the tree at `target` to what `source` holds, as emptying `target`
+// with DeleteFolder (removeSelf 0) and then MoveFolder (skipFailedFiles 1)
+// would, with one rename for a file that replaces an old one instead of a
+// delete and a rename. The files `source` lacks go first (DeleteFileW); a
+// replace the system refuses (the old file in use, read-only or a folder)
+// falls back to deleting the old file and MoveFolder's rules for the new one.
+int MoveFolderOver(std::wstring source, std::wstring target);
+
 // Appends a backslash unless the last character is one (empty becomes "\").
 void EnsureTrailingBackslash(std::wstring& path);
 // Removes backslashes from the end.

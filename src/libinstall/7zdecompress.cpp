@@ -274,6 +274,7 @@ HRESULT C7zDecompressImpl::CheckItems() {
 HRESULT C7zDecompressImpl::OpenAndExtract(IInStream* stream) {
   runResult_ = S_OK;
   itemCount_ = 0;
+  diskFolders_.Clear();
   ForgetCurrent();
   const UInt64 maxCheck = kMaxCheckStartPosition;
   HRESULT hr = archive_->Open(stream, &maxCheck, nullptr);
@@ -362,7 +363,7 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
     TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(currentName_);
     return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
   }
-  if (!UtilFunc::CreateFolderTree(isDir ? path : ParentFolder(path))) {
+  if (!diskFolders_.Ensure(isDir ? path : ParentFolder(path))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
     RecordFailure(UtilFunc::ErrorToHresult(err));
@@ -460,6 +461,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
   }
   HRESULT stop = S_OK;
   uint32_t i = 0;
+  UtilFunc::CKnownFolders folders;
   while (std::unique_ptr<MemoryFile> file = NextFinishedFile(&stop)) {
     HRESULT hr = S_OK;
     std::wstring path;
@@ -467,7 +469,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
       // Logged when it was buffered; what arrived of it is not written.
     } else if (!UtilFunc::ResolveArchiveItemPath(outFolder_, file->name, &path)) {
       hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);  // checked above; kept for safety
-    } else if (!UtilFunc::CreateFolderTree(file->isDir ? path : ParentFolder(path))) {
+    } else if (!folders.Ensure(file->isDir ? path : ParentFolder(path))) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = UtilFunc::ErrorToHresult(err);

@@ -12,6 +12,7 @@
 
 #include "libinstall/7zstreams.h"
 #include "libinstall/i7zdecompress.h"
+#include "libinstall/itempath.h"
 
 class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
  public:
@@ -68,6 +69,7 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
   std::wstring currentName_;
   std::wstring currentPath_;       // disk mode: the file being written
+  UtilFunc::CKnownFolders diskFolders_;  // disk mode: the folders made so far
   std::atomic<bool> cancel_{false};
   CMemoryBudget budget_;
 };

@@ -200,17 +200,17 @@ bool CInstall::Install() {
   GetMacroMap()[L"$INSTDIR"] = instDir;
   GetMacroMap()[L"$VERSION"] = version;
 
+  // An overwrite install replaces the old files in place: one rename each
+  // instead of a delete and a rename; the old files the package lacks go.
   const bool overwrite = FolderExists(versionFolder);
-  if (overwrite) {
-    TLOG_INFO << "覆盖安装,删除老文件";
-    UtilFunc::DeleteFolder(versionFolder, 0);
-  }
+  if (overwrite) TLOG_INFO << "覆盖安装,删除老文件";
   TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
   std::wstring undeployed;
   const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
-  if (!renamed && (!UtilFunc::MoveFolder(payload, versionFolder, overwrite ? 1 : 0) ||
-                   (!overwrite && FolderExists(payload) &&
-                    FindUndeployed(payload, versionFolder, &undeployed)))) {
+  const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder)
+                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0);
+  if (!moved || (!overwrite && !renamed && FolderExists(payload) &&
+                 FindUndeployed(payload, versionFolder, &undeployed))) {
     if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
     TLOG_ERROR << "拷贝到版本目录失败";
     return fail();

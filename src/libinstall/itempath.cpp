@@ -1,7 +1,6 @@
 #include "libinstall/itempath.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include "common/installpaths.h"
 
@@ -13,6 +12,35 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
   return s.size() >= prefix.size() && SamePath(s.substr(0, prefix.size()), prefix);
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attr = GetFileAttributesW(path.c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates one folder, its missing parents first. Not through the shell:
+// SHCreateDirectoryExW announces every new folder to it, and under Wine each
+// notice walks the path through the shell namespace, tens of milliseconds a
+// folder on a busy machine.
+bool MakeFolder(const std::wstring& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  DWORD err = GetLastError();
+  if (err == ERROR_PATH_NOT_FOUND) {
+    const size_t cut = path.find_last_of(L'\\');
+    // A drive or share root that does not exist has no parent to make.
+    if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L'\\') {
+      std::wstring parent = path.substr(0, cut);
+      if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+      if (!MakeFolder(parent)) return false;  // the parent's reason stays
+      if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+      err = GetLastError();
+    }
+  }
+  // Made meanwhile by someone else, or a drive root: fine if it is a folder.
+  if (IsFolder(path)) return true;
+  SetLastError(err == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : err);
+  return false;
 }
 
 }  // namespace
@@ -72,20 +100,19 @@ bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& n
 }
 
 bool CreateFolderTree(const std::wstring& folder) {
-  // The shell wants a full path ("C:" alone would be the drive's current folder).
+  // A full path: "C:" alone would be the drive's current folder.
   std::wstring path = FullPath(folder);
   if (path.empty()) return false;
   if (path.size() == 2 && path[1] == L':') path += L'\\';
-  DWORD attr = GetFileAttributesW(path.c_str());
-  int rc = ERROR_ALREADY_EXISTS;
-  if (attr == INVALID_FILE_ATTRIBUTES) {
-    rc = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    attr = GetFileAttributesW(path.c_str());
-  }
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  // Callers log the last error: the shell's reason, or a file in the way.
-  SetLastError(rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : rc);
-  return false;
+  if (IsFolder(path)) return true;
+  return MakeFolder(path);
+}
+
+bool CKnownFolders::Ensure(const std::wstring& folder) {
+  if (known_.count(folder)) return true;
+  if (!CreateFolderTree(folder)) return false;
+  known_.insert(folder);
+  return true;
 }
 
 }  // namespace UtilFunc

@@ -297,6 +297,68 @@ TEST(MoveFolder, MissingSourceCreatesTargetAndFails) {
   EXPECT_TRUE(IsDir(dir / L"dst"));
 }
 
+TEST(MoveFolderOver, ReplacesInPlaceAndDeletesWhatTheSourceLacks) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+  for (const wchar_t* n : {L"a.txt", L"ro.txt", L"sub\\b.txt", L"dir"})
+    ASSERT_TRUE(testutil::WriteFileMkdirs(src + n, "new"));
+  for (const wchar_t* n : {L"a.txt", L"ro.txt", L"stale.txt", L"sub\\b.txt", L"sub\\gone.txt",
+                           L"kept\\x.txt", L"dir\\y.txt"})
+    ASSERT_TRUE(testutil::WriteFileMkdirs(dst + n, "old"));
+  SetFileAttributesW((dst + L"ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+  EXPECT_EQ(UtilFunc::MoveFolderOver(src, dst), 1);
+  for (const wchar_t* n : {L"a.txt", L"ro.txt", L"sub\\b.txt"}) EXPECT_EQ(Read(dst + n), "new") << n;
+  for (const wchar_t* n : {L"stale.txt", L"sub\\gone.txt", L"kept\\x.txt", L"dir\\y.txt"})
+    EXPECT_FALSE(Exists(dst + n)) << n;
+  EXPECT_TRUE(IsDir(dst + L"kept"));
+  // A folder where the package has a file stays, and the file is skipped.
+  EXPECT_TRUE(IsDir(dst + L"dir"));
+  EXPECT_FALSE(Exists(src + L"a.txt"));
+  EXPECT_EQ(sleeper.total, 5u * 1000u + 5u * 500u);
+}
+
+TEST(MoveFolderOver, LoadedLibraryGoesAsideForTheNewFile) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"x.dll", "new"));
+  CreateDirectoryW(dst.c_str(), nullptr);
+  CLoadedCopy loaded(dst + L"x.dll");
+  ASSERT_TRUE(loaded.module.valid());
+
+  EXPECT_EQ(UtilFunc::MoveFolderOver(src, dst), 1);
+  EXPECT_EQ(Read(dst + L"x.dll"), "new");
+  EXPECT_EQ(Read(dst + L"x.dll.tmp").substr(0, 2), "MZ");
+  EXPECT_NE(PendingRenames().find(Lower(L"\\??\\" + dst + L"x.dll.tmp")), std::wstring::npos);
+  EXPECT_EQ(sleeper.total, 0u);
+}
+
+TEST(MoveFolderOver, StopInASubfolderLeavesNoOldFileBehindIt) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+  for (const wchar_t* n : {L"a.txt", L"m.txt", L"x.txt", L"z.txt"}) {
+    ASSERT_TRUE(testutil::WriteFileMkdirs(src + L"sub\\" + n, "new"));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(dst + L"sub\\" + n, "old"));
+  }
+  std::vector<std::wstring> order = Listing(src + L"sub\\");
+  UtilFunc::CHandle held = Hold(src + L"sub\\m.txt", 0);
+  ASSERT_TRUE(held.valid());
+
+  EXPECT_EQ(UtilFunc::MoveFolderOver(src, dst), 1);
+  bool afterLocked = false;
+  for (const std::wstring& n : order) {
+    if (n == L"m.txt") afterLocked = true;
+    // As if the folder had been emptied first: new files up to the stop, none after.
+    if (afterLocked)
+      EXPECT_FALSE(Exists(dst + L"sub\\" + n)) << n;
+    else
+      EXPECT_EQ(Read(dst + L"sub\\" + n), "new") << n;
+  }
+}
+
 // Folder links met in a tree are removed as links, never entered. The fixture
 // is made by the test set-up step (see process.cmake).
 TEST(DeleteFolder, DoesNotFollowFolderLinks) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "libinstall/itempath.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -59,6 +62,21 @@ TEST(ArchiveItemName, ResolvesInsideTheInstallRoot) {
   EXPECT_FALSE(UtilFunc::ResolveArchiveItemPath(L"C:\\", L"../x", &path));
   EXPECT_FALSE(UtilFunc::ResolveArchiveItemPath(L"C:\\inst\\stage\\", L"../../x", &path));
   EXPECT_FALSE(UtilFunc::ResolveArchiveItemPath(L"C:\\inst\\stage\\", L"C:\\x", &path));
+}
+
+TEST(FolderTree, MakesMissingParentsAndRefusesAFileInTheWay) {
+  testutil::CTempDir dir;
+  ASSERT_TRUE(testutil::WriteFile(dir / L"file", "x"));
+  EXPECT_TRUE(UtilFunc::CreateFolderTree(dir / L"a\\b\\c"));
+  EXPECT_TRUE(testutil::IsDir(dir / L"a\\b\\c"));
+  EXPECT_TRUE(UtilFunc::CreateFolderTree(dir / L"a\\b\\"));  // there already
+  EXPECT_TRUE(UtilFunc::CreateFolderTree(dir.path().substr(0, 2)));  // the drive itself
+  for (const wchar_t* blocked : {L"file", L"file\\sub"}) {
+    SetLastError(0);
+    EXPECT_FALSE(UtilFunc::CreateFolderTree(dir / blocked)) << testing::PrintToString(blocked);
+    EXPECT_NE(0u, GetLastError());
+  }
+  EXPECT_FALSE(testutil::IsDir(dir / L"file"));
 }
 
 }  // namespace
