@@ -133,14 +133,14 @@ click_and_change() {
   until_ok 10 changed "$1" "$before" || true
 }
 
-# Confirms the open message box. After typing into the folder edit the box
-# takes a second click to close (the first only presses its button), so the
-# click is repeated until the box is gone.
+# Confirms the open message box with one click. Without a window manager
+# Wine holds the hiding of a managed window for about two seconds (it waits
+# for a manager to let the window go), so the box stays on screen, its button
+# pressed, that long after the click; a second click would land on the main
+# window under it.
 dismiss_box() {
-  for _ in 1 2 3; do
-    click "$1" "${box_confirm[@]}"
-    until_ok 3 is_blue "$1" "${box_body[@]}" && break
-  done
+  click "$1" "${box_confirm[@]}"
+  wait_for 15 is_blue "$1" "${box_body[@]}" || true
   settle "$1"
 }
 
