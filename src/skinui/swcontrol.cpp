@@ -1,5 +1,6 @@
 #include "skinui/swcontrol.h"
 
+#include <algorithm>
 #include <set>
 
 #include "skinui/attrvalue.h"
@@ -160,12 +161,26 @@ void CSWControl::PaintClipped(ISWSurface& surface, HRGN clip, bool debug) {
     Gdiplus::Rect r = DrawRect();
     surface.DrawFrame(Gdiplus::Rect(r.X, r.Y, r.Width - 1, r.Height - 1), 0xFFFF0000);
   }
-  if (IsContainer() || !clip || RectInRegion(clip, &rect)) OnDraw(surface, clip, debug);
+  if (IsContainer() || !clip || RectInRegion(clip, &rect)) {
+    OnDraw(surface, clip, debug);
+    if (focused && ShowsFocusMarks()) DrawFocusMark(surface);
+  }
   if (HasRedDot && RedDotSkin) {
     Gdiplus::Rect r(UtilFunc::SatAdd(rect.left, badge_.left), UtilFunc::SatAdd(rect.top, badge_.top),
                     UtilFunc::SatSub(badge_.right, badge_.left), UtilFunc::SatSub(badge_.bottom, badge_.top));
     RedDotSkin->Draw(surface, r, 0, 1.0f);
   }
+}
+
+void CSWControl::DrawFocusMark(ISWSurface& surface) const {
+  Gdiplus::Rect r;
+  if (!FocusMarkRect(&r)) return;
+  // Dark, half transparent: a darker blue on the blue buttons, a grey on white
+  // ones; one device pixel per 100 % so it stays visible when scaled.
+  const Gdiplus::ARGB color = 0xB0202830;
+  const int32_t width = std::max<int32_t>(1, ScaleByDpi(1));
+  for (int32_t i = 0; i < width && r.Width > 2 * i && r.Height > 2 * i; ++i)
+    surface.DrawFrame(Gdiplus::Rect(r.X + i, r.Y + i, r.Width - 2 * i - 1, r.Height - 2 * i - 1), color);
 }
 
 void CSWControl::SendNotify(int32_t code, bool withRect, uint32_t wParam, uint32_t lParam) {
