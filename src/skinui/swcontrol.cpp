@@ -35,12 +35,23 @@ void CSWControl::SetEnabled(bool value) {
 
 void CSWControl::SetFocused(bool value) {
   focused = value;
-  SendNotify(NotifyRepaint, true);
+  const RECT dirty = MarkedRect();
+  SWNotify n = {0, static_cast<uint32_t>(id), NotifyRepaint, dirty.left, dirty.top, dirty.right, dirty.bottom, 0, 0};
+  if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
   if (value && keytabstop) {
     RaiseWinEvent(EVENT_OBJECT_VALUECHANGE);
     RaiseWinEvent(EVENT_OBJECT_NAMECHANGE);
     RaiseWinEvent(EVENT_OBJECT_FOCUS);
   }
+}
+
+RECT CSWControl::MarkedRect() const {
+  RECT out = rect;
+  Gdiplus::Rect m;
+  if (!FocusMarkRect(&m)) return out;
+  const RECT mark = {m.X, m.Y, UtilFunc::SatAdd(m.X, m.Width), UtilFunc::SatAdd(m.Y, m.Height)};
+  UnionRect(&out, &rect, &mark);
+  return out;
 }
 
 int32_t CSWControl::HitTest(POINT pt) const {
@@ -161,9 +172,11 @@ void CSWControl::PaintClipped(ISWSurface& surface, HRGN clip, bool debug) {
     Gdiplus::Rect r = DrawRect();
     surface.DrawFrame(Gdiplus::Rect(r.X, r.Y, r.Width - 1, r.Height - 1), 0xFFFF0000);
   }
-  if (IsContainer() || !clip || RectInRegion(clip, &rect)) {
+  const bool marked = focused && ShowsFocusMarks();
+  const RECT drawn = marked ? MarkedRect() : rect;
+  if (IsContainer() || !clip || RectInRegion(clip, &drawn)) {
     OnDraw(surface, clip, debug);
-    if (focused && ShowsFocusMarks()) DrawFocusMark(surface);
+    if (marked) DrawFocusMark(surface);
   }
   if (HasRedDot && RedDotSkin) {
     Gdiplus::Rect r(UtilFunc::SatAdd(rect.left, badge_.left), UtilFunc::SatAdd(rect.top, badge_.top),

@@ -142,10 +142,12 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
 
  protected:
   // The outline a focused control shows while its window draws focus marks;
-  // false for controls that show none. Kept inside the control's rectangle,
-  // which is what a focus change repaints.
+  // false for controls that show none. It may stand a little outside the
+  // control: a focus change repaints both.
   virtual bool FocusMarkRect(Gdiplus::Rect* out) const { return false; }
   void DrawFocusMark(ISWSurface& surface) const;
+  // The control's rectangle joined with its mark's.
+  RECT MarkedRect() const;
   // Sets State along this control's Buddy chain, visiting each control once.
   void SetBuddyChainState(int32_t state);
 

@@ -19,7 +19,7 @@ HRESULT Role(VARIANT* role, LONG value) {
 
 bool Hot(int32_t state) { return state == 1 || state == 2; }
 
-// r shrunk by `by` on every side; false when nothing is left.
+// r shrunk by `by` on every side (grown when negative); false when nothing is left.
 bool Inset(const Gdiplus::Rect& r, int32_t by, Gdiplus::Rect* out) {
   if (r.Width <= 2 * by || r.Height <= 2 * by) return false;
   *out = Gdiplus::Rect(r.X + by, r.Y + by, r.Width - 2 * by, r.Height - 2 * by);
@@ -101,8 +101,8 @@ void CSWText::OnDraw(ISWSurface& surface, HRGN, bool) {
 
 HRESULT CSWText::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_STATICTEXT); }
 
-// A text's (or link's) rectangle hugs its line: the mark runs along its edge.
-bool CSWText::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), 0, out); }
+// A text's (or link's) rectangle hugs its line: the mark stands just outside.
+bool CSWText::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), -ScaleByDpi(2), out); }
 
 HRESULT CSWLink::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_LINK); }
 
@@ -173,8 +173,8 @@ bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HRESULT CSWCheckBox::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_CHECKBUTTON); }
 
-// Around box and label together, along the control's edge.
-bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), 0, out); }
+// Around box and label together, just outside, clear of the box's border.
+bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), -ScaleByDpi(2), out); }
 
 HRESULT CSWCheckBox::accDoDefaultAction(VARIANT) {
   Toggle();

@@ -532,9 +532,13 @@ void Tab(CTestHost& host) {
   host.Send(WM_KEYDOWN, VK_TAB, 0);
 }
 
+// Some dirty rectangle covers r.
 bool Dirty(CSWView& view, const RECT& r) {
-  for (const RECT& d : view.DirtyRects())
-    if (EqualRect(&d, &r)) return true;
+  for (const RECT& d : view.DirtyRects()) {
+    RECT u;
+    UnionRect(&u, &d, &r);
+    if (EqualRect(&u, &d)) return true;
+  }
   return false;
 }
 
@@ -548,20 +552,26 @@ TEST(FocusMark, HiddenUntilTabThenFollowsTheFocus) {
   host.Click(20, 20);
   ASSERT_EQ(host.view.GetFocusControl()->GetId(), 1);
   EXPECT_TRUE(Marks(host.view).empty());
-  // Each Tab moves the one mark; the button's sits inside its face.
+  // Each Tab moves the one mark; the button's sits inside its face, the
+  // others' just outside, and the repaint covers all of it.
   struct {
     int id;
     std::vector<std::string> want;
-  } steps[] = {{2, {"10,50,99,19"}}, {3, {"10,80,59,15"}}, {1, {"13,13,73,23"}}, {2, {"10,50,99,19"}}};
+    RECT mark;
+  } steps[] = {{2, {"8,48,103,23"}, {8, 48, 112, 72}},
+               {3, {"8,78,63,19"}, {8, 78, 72, 98}},
+               {1, {"13,13,73,23"}, {10, 10, 90, 40}},
+               {2, {"8,48,103,23"}, {8, 48, 112, 72}}};
+  RECT before = {10, 10, 90, 40};
   for (const auto& s : steps) {
-    const RECT before = host.view.GetFocusControl()->GetRect();
     host.view.DirtyRects().clear();
     Tab(host);
     ASSERT_EQ(host.view.GetFocusControl()->GetId(), s.id);
     EXPECT_EQ(Marks(host.view), s.want) << s.id;
     // Both the control that lost its mark and the one that got it are repainted.
     EXPECT_TRUE(Dirty(host.view, before)) << s.id;
-    EXPECT_TRUE(Dirty(host.view, host.view.GetFocusControl()->GetRect())) << s.id;
+    EXPECT_TRUE(Dirty(host.view, s.mark)) << s.id;
+    before = s.mark;
   }
   // Once the keyboard was used, focus given by a click shows too.
   host.Click(20, 20);
