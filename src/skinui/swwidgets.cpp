@@ -173,8 +173,13 @@ bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 HRESULT CSWCheckBox::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_CHECKBUTTON); }
 
-// Around box and label together, just outside, clear of the box's border.
-bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), -ScaleByDpi(2), out); }
+// Around box and label together, clear of the box's border; on the right it
+// keeps to the control, where a link often follows straight on.
+bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const {
+  if (!Inset(DrawRect(), -ScaleByDpi(2), out)) return false;
+  out->Width = UtilFunc::SatSub(out->Width, ScaleByDpi(2));
+  return true;
+}
 
 HRESULT CSWCheckBox::accDoDefaultAction(VARIANT) {
   Toggle();

@@ -558,10 +558,10 @@ TEST(FocusMark, HiddenUntilTabThenFollowsTheFocus) {
     int id;
     std::vector<std::string> want;
     RECT mark;
-  } steps[] = {{2, {"8,48,103,23"}, {8, 48, 112, 72}},
+  } steps[] = {{2, {"8,48,101,23"}, {8, 48, 110, 72}},
                {3, {"8,78,63,19"}, {8, 78, 72, 98}},
                {1, {"13,13,73,23"}, {10, 10, 90, 40}},
-               {2, {"8,48,103,23"}, {8, 48, 112, 72}}};
+               {2, {"8,48,101,23"}, {8, 48, 110, 72}}};
   RECT before = {10, 10, 90, 40};
   for (const auto& s : steps) {
     host.view.DirtyRects().clear();
