@@ -1,5 +1,6 @@
 #include "skinui/swcontrol.h"
 
+#include <algorithm>
 #include <set>
 
 #include "skinui/attrvalue.h"
@@ -34,12 +35,23 @@ void CSWControl::SetEnabled(bool value) {
 
 void CSWControl::SetFocused(bool value) {
   focused = value;
-  SendNotify(NotifyRepaint, true);
+  const RECT dirty = MarkedRect();
+  SWNotify n = {0, static_cast<uint32_t>(id), NotifyRepaint, dirty.left, dirty.top, dirty.right, dirty.bottom, 0, 0};
+  if (Owner && IsWindow(Owner)) SendMessageW(Owner, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
   if (value && keytabstop) {
     RaiseWinEvent(EVENT_OBJECT_VALUECHANGE);
     RaiseWinEvent(EVENT_OBJECT_NAMECHANGE);
     RaiseWinEvent(EVENT_OBJECT_FOCUS);
   }
+}
+
+RECT CSWControl::MarkedRect() const {
+  RECT out = rect;
+  Gdiplus::Rect m;
+  if (!FocusMarkRect(&m)) return out;
+  const RECT mark = {m.X, m.Y, UtilFunc::SatAdd(m.X, m.Width), UtilFunc::SatAdd(m.Y, m.Height)};
+  UnionRect(&out, &rect, &mark);
+  return out;
 }
 
 int32_t CSWControl::HitTest(POINT pt) const {
@@ -160,12 +172,28 @@ void CSWControl::PaintClipped(ISWSurface& surface, HRGN clip, bool debug) {
     Gdiplus::Rect r = DrawRect();
     surface.DrawFrame(Gdiplus::Rect(r.X, r.Y, r.Width - 1, r.Height - 1), 0xFFFF0000);
   }
-  if (IsContainer() || !clip || RectInRegion(clip, &rect)) OnDraw(surface, clip, debug);
+  const bool marked = focused && ShowsFocusMarks();
+  const RECT drawn = marked ? MarkedRect() : rect;
+  if (IsContainer() || !clip || RectInRegion(clip, &drawn)) {
+    OnDraw(surface, clip, debug);
+    if (marked) DrawFocusMark(surface);
+  }
   if (HasRedDot && RedDotSkin) {
     Gdiplus::Rect r(UtilFunc::SatAdd(rect.left, badge_.left), UtilFunc::SatAdd(rect.top, badge_.top),
                     UtilFunc::SatSub(badge_.right, badge_.left), UtilFunc::SatSub(badge_.bottom, badge_.top));
     RedDotSkin->Draw(surface, r, 0, 1.0f);
   }
+}
+
+void CSWControl::DrawFocusMark(ISWSurface& surface) const {
+  Gdiplus::Rect r;
+  if (!FocusMarkRect(&r)) return;
+  // Dark, half transparent: a darker blue on the blue buttons, a grey on white
+  // ones; one device pixel per 100 % so it stays visible when scaled.
+  const Gdiplus::ARGB color = 0xB0202830;
+  const int32_t width = std::max<int32_t>(1, ScaleByDpi(1));
+  for (int32_t i = 0; i < width && r.Width > 2 * i && r.Height > 2 * i; ++i)
+    surface.DrawFrame(Gdiplus::Rect(r.X + i, r.Y + i, r.Width - 2 * i - 1, r.Height - 2 * i - 1), color);
 }
 
 void CSWControl::SendNotify(int32_t code, bool withRect, uint32_t wParam, uint32_t lParam) {

@@ -78,6 +78,9 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   virtual bool IsEnabled() const { return enabled; }
   virtual bool HasFocus() const { return focused; }
   virtual void SetFocused(bool value);
+  // Whether the window draws focus marks: only once its user moved the focus
+  // with the keyboard; the root of the tree decides.
+  virtual bool ShowsFocusMarks() const { return Parent && Parent->ShowsFocusMarks(); }
   virtual void SetKeyTabStop(bool value) { keytabstop = value; }
   virtual bool GetKeyTabStop() const { return keytabstop; }
   virtual void SetTip(const std::wstring& text) { tip = text; }
@@ -138,6 +141,13 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   void RaiseWinEvent(DWORD event) const;
 
  protected:
+  // The outline a focused control shows while its window draws focus marks;
+  // false for controls that show none. It may stand a little outside the
+  // control: a focus change repaints both.
+  virtual bool FocusMarkRect(Gdiplus::Rect* out) const { return false; }
+  void DrawFocusMark(ISWSurface& surface) const;
+  // The control's rectangle joined with its mark's.
+  RECT MarkedRect() const;
   // Sets State along this control's Buddy chain, visiting each control once.
   void SetBuddyChainState(int32_t state);
 

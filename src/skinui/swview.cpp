@@ -126,6 +126,7 @@ void CSWView::OnTab(bool backward) {
   CSWControlPtr found = FindTabStop(*this, current, backward, current == 0);
   if (!found) found = FindTabStop(*this, 0, backward, true);
   if (!found) return;
+  FocusMarks = true;
   if (CSWControlPtr old = FocusControl) old->SendNotify(NotifyFocusLost, false);
   FocusControl = found;
   found->SendNotify(NotifyFocusWanted, false);

@@ -32,6 +32,7 @@ class CSWView : public CSWContainer {
   CSWControlPtr GetCaptureControl() const { return CaptureControl; }
   CSWControlPtr GetFocusControl() const { return FocusControl; }
   bool IsTracking() const { return Tracking; }
+  bool ShowsFocusMarks() const override { return FocusMarks; }
 
  private:
   // Sends a message to one control, which stays alive for the dispatch.
@@ -44,6 +45,8 @@ class CSWView : public CSWContainer {
   bool MouseBlocked() const { return !enabled || !visible; }
 
   bool Tracking = false;
+  // Set by the first Tab: from then on the focused control shows its mark.
+  bool FocusMarks = false;
   CSWControlPtr HoverControl;
   CSWControlPtr HotControl;
   CSWControlPtr CaptureControl;

@@ -19,6 +19,13 @@ HRESULT Role(VARIANT* role, LONG value) {
 
 bool Hot(int32_t state) { return state == 1 || state == 2; }
 
+// r shrunk by `by` on every side (grown when negative); false when nothing is left.
+bool Inset(const Gdiplus::Rect& r, int32_t by, Gdiplus::Rect* out) {
+  if (r.Width <= 2 * by || r.Height <= 2 * by) return false;
+  *out = Gdiplus::Rect(r.X + by, r.Y + by, r.Width - 2 * by, r.Height - 2 * by);
+  return true;
+}
+
 }  // namespace
 
 void CSWImage::OnDraw(ISWSurface& surface, HRGN, bool) {
@@ -94,6 +101,9 @@ void CSWText::OnDraw(ISWSurface& surface, HRGN, bool) {
 
 HRESULT CSWText::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_STATICTEXT); }
 
+// A text's (or link's) rectangle hugs its line: the mark stands just outside.
+bool CSWText::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), -ScaleByDpi(2), out); }
+
 HRESULT CSWLink::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_LINK); }
 
 void CSWButton::OnDraw(ISWSurface& surface, HRGN, bool) {
@@ -110,6 +120,9 @@ void CSWButton::OnDraw(ISWSurface& surface, HRGN, bool) {
 }
 
 HRESULT CSWButton::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_PUSHBUTTON); }
+
+// Inside the face, clear of the skin's border.
+bool CSWButton::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), ScaleByDpi(3), out); }
 
 void CSWCheckBox::OnDraw(ISWSurface& surface, HRGN, bool) {
   if (!skin) return;
@@ -159,6 +172,14 @@ bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 HRESULT CSWCheckBox::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_CHECKBUTTON); }
+
+// Around box and label together, clear of the box's border; on the right it
+// keeps to the control, where a link often follows straight on.
+bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const {
+  if (!Inset(DrawRect(), -ScaleByDpi(2), out)) return false;
+  out->Width = UtilFunc::SatSub(out->Width, ScaleByDpi(2));
+  return true;
+}
 
 HRESULT CSWCheckBox::accDoDefaultAction(VARIANT) {
   Toggle();

@@ -38,6 +38,9 @@ class CSWText : public CSWControl {
   bool WantsHandCursor() const override { return false; }
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+
+ protected:
+  bool FocusMarkRect(Gdiplus::Rect* out) const override;
 };
 
 // Draws as a text; its style underlines it on hover.
@@ -53,6 +56,9 @@ class CSWButton : public CSWControl {
   bool MatchTag(const std::string& name) const override { return name == "button"; }
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+
+ protected:
+  bool FocusMarkRect(Gdiplus::Rect* out) const override;
 };
 
 // Skin cells: unchecked, unchecked-hot, checked, checked-hot.
@@ -65,6 +71,9 @@ class CSWCheckBox : public CSWControl {
   HRESULT get_accDefaultAction(VARIANT child, BSTR* action) override;
   // Toggles as a click does.
   HRESULT accDoDefaultAction(VARIANT child) override;
+
+ protected:
+  bool FocusMarkRect(Gdiplus::Rect* out) const override;
 
  private:
   void Toggle();

@@ -503,3 +503,87 @@ TEST(CheckBox, AccessibleRoleStateAndDefaultAction) {
   EXPECT_EQ(state.lVal, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
   box->Release();
 }
+
+namespace {
+
+const char kMarkLayout[] =
+    "<window width='600' height='400'><view pos='0,0,600,400'>"
+    "<button id='1' keytabstop='true' pos='10,10,80,30'/>"
+    "<checkbox id='2' keytabstop='true' caption='Agree' pos='10,50,100,20'/>"
+    "<link id='3' keytabstop='true' pos='10,80,60,16'/>"
+    "<button id='4' pos='10,100,80,30'/>"
+    "</view></window>";
+
+// The outlines a paint of the whole view drew.
+std::vector<std::string> Marks(CSWView& view) {
+  CRecordSurface s;
+  view.Paint(s, nullptr, false);
+  std::vector<std::string> out;
+  for (const DrawOp& op : s.Ops())
+    if (op.source == -4) out.push_back(Str(op.dst));
+  return out;
+}
+
+void Tab(CTestHost& host) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  host.Send(WM_KEYDOWN, VK_TAB, 0);
+}
+
+// Some dirty rectangle covers r.
+bool Dirty(CSWView& view, const RECT& r) {
+  for (const RECT& d : view.DirtyRects()) {
+    RECT u;
+    UnionRect(&u, &d, &r);
+    if (EqualRect(&u, &d)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(FocusMark, HiddenUntilTabThenFollowsTheFocus) {
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kMarkLayout));
+  EXPECT_TRUE(Marks(host.view).empty());
+  // A click focuses the button, but a mouse user sees no mark.
+  host.Click(20, 20);
+  ASSERT_EQ(host.view.GetFocusControl()->GetId(), 1);
+  EXPECT_TRUE(Marks(host.view).empty());
+  // Each Tab moves the one mark; the button's sits inside its face, the
+  // others' just outside, and the repaint covers all of it.
+  struct {
+    int id;
+    std::vector<std::string> want;
+    RECT mark;
+  } steps[] = {{2, {"8,48,101,23"}, {8, 48, 110, 72}},
+               {3, {"8,78,63,19"}, {8, 78, 72, 98}},
+               {1, {"13,13,73,23"}, {10, 10, 90, 40}},
+               {2, {"8,48,101,23"}, {8, 48, 110, 72}}};
+  RECT before = {10, 10, 90, 40};
+  for (const auto& s : steps) {
+    host.view.DirtyRects().clear();
+    Tab(host);
+    ASSERT_EQ(host.view.GetFocusControl()->GetId(), s.id);
+    EXPECT_EQ(Marks(host.view), s.want) << s.id;
+    // Both the control that lost its mark and the one that got it are repainted.
+    EXPECT_TRUE(Dirty(host.view, before)) << s.id;
+    EXPECT_TRUE(Dirty(host.view, s.mark)) << s.id;
+    before = s.mark;
+  }
+  // Once the keyboard was used, focus given by a click shows too.
+  host.Click(20, 20);
+  EXPECT_EQ(Marks(host.view), (std::vector<std::string>{"13,13,73,23"}));
+}
+
+TEST(FocusMark, ThickerAndFurtherInWhenScaled) {
+  DpiGuard dpi(200);
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kMarkLayout));
+  Tab(host);  // the first tab stop
+  ASSERT_EQ(host.view.GetFocusControl()->GetId(), 1);
+  // Button 20,20 160x60: inset 6, two 1-pixel rings.
+  EXPECT_EQ(Marks(host.view), (std::vector<std::string>{"26,26,147,47", "27,27,145,45"}));
+}
