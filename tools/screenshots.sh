@@ -9,6 +9,7 @@
 # only the compositor's last frame gets a short fixed pause.
 set -euo pipefail
 OUT=${OUT:?}
+. "$(dirname "$0")/../tests/installer/e2elib.sh"  # damaged_copy
 WINE64=/usr/lib/wine/wine64
 dest=$OUT/screenshots
 demo=$OUT/win64/tests/msgbox_demo.exe
@@ -212,15 +213,8 @@ installer_pages() {
 # A copy of the installer whose package has one byte turned over in the
 # middle of its archive: the install ends on the failure page.
 failure_page() {
-  local damaged=$OUT/screenshots-damaged.exe pe pkg size at byte pid wid
-  u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-  pe=$(u32 "$setup" 60)
-  pkg=$(u32 "$setup" $((pe + 8)))
-  size=$(stat -c %s "$setup")
-  at=$((pkg + 9 + (size - pkg - 9) / 2))
-  cp "$setup" "$damaged"
-  byte=$(od -An -tu1 -j "$at" -N1 "$setup" | tr -d ' ')
-  printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$damaged" bs=1 seek="$at" conv=notrunc status=none
+  local damaged=$OUT/screenshots-damaged.exe pid wid
+  damaged_copy "$setup" "$damaged"
   "$WINE64" "$damaged" >/dev/null 2>&1 &
   pid=$!
   wid=$(wait_window "$ours") || { stop "$pid"; rm -f "$damaged"; return 1; }
