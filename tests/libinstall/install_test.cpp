@@ -70,6 +70,15 @@ class InstallEngine : public ::testing::Test {
     return engine->LastStage();
   }
 
+  // An engine for the good package in the root, reporting to `callback`.
+  std::unique_ptr<CInstall> GoodEngine(IInstallCallBack* callback) {
+    std::unique_ptr<CInstall> engine(new CInstall());
+    engine->SetImagePath(Fixture(L"good"));
+    engine->Init(callback);
+    engine->SetInstallPath(root_);
+    return engine;
+  }
+
   std::wstring V() const { return root_ + L"10.01.07C\\"; }
   std::string Read(const std::wstring& path) {
     std::string bytes;
@@ -222,10 +231,7 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   UtilFunc::CSleeperScope sleeper(&noSleep);
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
   CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
-  std::unique_ptr<CInstall> engine(new CInstall());
-  engine->SetImagePath(Fixture(L"good"));
-  engine->Init(&holder);
-  engine->SetInstallPath(root_);
+  std::unique_ptr<CInstall> engine = GoodEngine(&holder);
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 1);
   ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
@@ -301,10 +307,7 @@ class CStagingWatcher : public IInstallCallBack {
 
 TEST_F(InstallEngine, FreshInstallRenamesTheStagingFolderIntoPlace) {
   CStagingWatcher watcher(root_ + L"{VersionNameFolder}\\files", false);
-  std::unique_ptr<CInstall> engine(new CInstall());
-  engine->SetImagePath(Fixture(L"good"));
-  engine->Init(&watcher);
-  engine->SetInstallPath(root_);
+  std::unique_ptr<CInstall> engine = GoodEngine(&watcher);
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 1);
   EXPECT_EQ(engine->LastStage(), StageDone);
@@ -322,10 +325,7 @@ TEST_F(InstallEngine, RefusedRenameFallsBackToMovingFileByFile) {
   testutil::RemoveTree(root_);
 
   CStagingWatcher watcher(root_ + L"{VersionNameFolder}\\files", true);
-  std::unique_ptr<CInstall> engine(new CInstall());
-  engine->SetImagePath(Fixture(L"good"));
-  engine->Init(&watcher);
-  engine->SetInstallPath(root_);
+  std::unique_ptr<CInstall> engine = GoodEngine(&watcher);
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 1);
   ASSERT_NE(watcher.held_, INVALID_HANDLE_VALUE);
@@ -387,10 +387,7 @@ TEST_F(InstallEngine, BadInstallRootsTouchNothing) {
 }
 
 TEST_F(InstallEngine, WaitLimitCancelsTheWorkerAndFails) {
-  std::unique_ptr<CInstall> engine(new CInstall());
-  engine->SetImagePath(Fixture(L"good"));
-  engine->Init(nullptr);
-  engine->SetInstallPath(root_);
+  std::unique_ptr<CInstall> engine = GoodEngine(nullptr);
   engine->SetWaitLimit(0);
   size_t log = testutil::LogSize();
   EXPECT_EQ(engine->StartInstall(1), 0);
