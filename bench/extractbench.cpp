@@ -16,9 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 // Notes when the write-out begins and when the last item was buffered; the
 // two overlap, so they come from different threads.
@@ -64,8 +62,8 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_MEMORY_COUNTERS pmc = {};
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-  std::printf("mode=%s hr=0x%08lX total_ms=%.0f", preload ? "preload" : "direct",
-              static_cast<unsigned long>(hr), Ms(start, end));
+  std::printf("mode=%s hr=0x%08lX total_ms=%.0f", preload ? "preload" : "direct", static_cast<unsigned long>(hr),
+              Ms(start, end));
   if (preload && watch.writing)
     std::printf(" first_write_ms=%.0f last_buffered_ms=%.0f", Ms(start, watch.writeStart),
                 Ms(start, watch.lastBuffered));

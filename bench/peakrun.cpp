@@ -41,8 +41,8 @@ int wmain(int argc, wchar_t** argv) {
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   std::printf("wall_ms=%.0f exit=%lu peak_working_set_mb=%.1f\n",
-              std::chrono::duration<double, std::milli>(end - start).count(),
-              static_cast<unsigned long>(code), peak / 1048576.0);
+              std::chrono::duration<double, std::milli>(end - start).count(), static_cast<unsigned long>(code),
+              peak / 1048576.0);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return 0;

@@ -143,12 +143,13 @@ int RepaintBench(int dpi) {
       double gdipFull = MeasureHost(view, w, h, nullptr, false), gdipBar = MeasureHost(view, w, h, &bar, false);
       double hostFull = MeasureHost(view, w, h, nullptr, true), hostBar = MeasureHost(view, w, h, &bar, true);
       double bmpFull = MeasureBitmap(view, w, h, nullptr), bmpBar = MeasureBitmap(view, w, h, &bar);
-      std::printf("%d%% %s: host DIB full %dx%d %.2f ms, bar %ldx%ld %.2f ms, first paint %.2f ms | "
-                  "host DIB through GDI+ full %.2f ms, bar %.2f ms | GDI+ bitmap full %.2f ms, bar %.2f ms | "
-                  "%u cells %u KB\n",
-                  percent, cached ? "cached" : "uncached", w, h, hostFull, bar.right - bar.left, bar.bottom - bar.top,
-                  hostBar, first, gdipFull, gdipBar, bmpFull, bmpBar, static_cast<unsigned>(cache.Count()),
-                  static_cast<unsigned>(cache.Bytes() / 1024));
+      std::printf(
+          "%d%% %s: host DIB full %dx%d %.2f ms, bar %ldx%ld %.2f ms, first paint %.2f ms | "
+          "host DIB through GDI+ full %.2f ms, bar %.2f ms | GDI+ bitmap full %.2f ms, bar %.2f ms | "
+          "%u cells %u KB\n",
+          percent, cached ? "cached" : "uncached", w, h, hostFull, bar.right - bar.left, bar.bottom - bar.top, hostBar,
+          first, gdipFull, gdipBar, bmpFull, bmpBar, static_cast<unsigned>(cache.Count()),
+          static_cast<unsigned>(cache.Bytes() / 1024));
     }
   }
   Gdiplus::GdiplusShutdown(token);
@@ -187,15 +188,17 @@ struct SLoad {
   double dirtyPixels = 0, smallPushMs = 0, largePushMs = 0;
   void Print(const char* name, int w, int h) const {
     const double s = wallMs / 1000.0;
-    std::printf("%s: UI thread %.2f%% of a core (process %.2f%%), %.1f pushes/s (%d of the whole window), "
-                "average dirty area %.0f px = %.1f%% of %dx%d\n",
-                name, threadMs / wallMs * 100, processMs / wallMs * 100, pushes / s, fullPushes,
-                pushes ? dirtyPixels / pushes : 0, pushes ? dirtyPixels / pushes / (double(w) * h) * 100 : 0, w, h);
+    std::printf(
+        "%s: UI thread %.2f%% of a core (process %.2f%%), %.1f pushes/s (%d of the whole window), "
+        "average dirty area %.0f px = %.1f%% of %dx%d\n",
+        name, threadMs / wallMs * 100, processMs / wallMs * 100, pushes / s, fullPushes,
+        pushes ? dirtyPixels / pushes : 0, pushes ? dirtyPixels / pushes / (double(w) * h) * 100 : 0, w, h);
     if (smallPushes || smallPushMs > 0 || largePushMs > 0)
-      std::printf("  UI thread CPU per push: %.2f ms for the %d small ones (under a tenth of the window), "
-                  "%.2f ms for the %d others\n",
-                  smallPushes ? smallPushMs / smallPushes : 0, smallPushes, pushes > smallPushes ? largePushMs / (pushes - smallPushes) : 0,
-                  pushes - smallPushes);
+      std::printf(
+          "  UI thread CPU per push: %.2f ms for the %d small ones (under a tenth of the window), "
+          "%.2f ms for the %d others\n",
+          smallPushes ? smallPushMs / smallPushes : 0, smallPushes,
+          pushes > smallPushes ? largePushMs / (pushes - smallPushes) : 0, pushes - smallPushes);
   }
 };
 
@@ -371,11 +374,12 @@ int PageBench(int seconds) {
     const SLoad& l = page.Load();
     l.Print("progress page", w, h);
     // The animation's frames are prepared once each while they fit the budget.
-    std::printf("  prepared cells: %u, %u KB (budget %u KB)\n", static_cast<unsigned>(CSWComposeCache::Instance().Count()),
+    std::printf("  prepared cells: %u, %u KB (budget %u KB)\n",
+                static_cast<unsigned>(CSWComposeCache::Instance().Count()),
                 static_cast<unsigned>(CSWComposeCache::Instance().Bytes() / 1024),
                 static_cast<unsigned>(CSWComposeCache::kBudgetBytes / 1024));
-    std::printf("ratio page/reference: UI thread CPU %.2f, pushes %.2f\n", l.threadMs / l.wallMs / (ref.threadMs / ref.wallMs),
-                (l.pushes / l.wallMs) / (ref.pushes / ref.wallMs));
+    std::printf("ratio page/reference: UI thread CPU %.2f, pushes %.2f\n",
+                l.threadMs / l.wallMs / (ref.threadMs / ref.wallMs), (l.pushes / l.wallMs) / (ref.pushes / ref.wallMs));
   }
   OleUninitialize();
   return 0;
@@ -415,10 +419,11 @@ int Phases() {
     const double styles = SinceProcessStart();
     CProgressPage page(0, true);
     page.DoModal(nullptr);
-    std::printf("phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, the animation's image %.1f, "
-                "the skins (their other images) %.1f, "
-                "styles %.1f, first image %.1f ms after process start\n",
-                GetDpiScale().Percent, start, ole, strings, gif, skins, styles, page.FirstImageMs());
+    std::printf(
+        "phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, the animation's image %.1f, "
+        "the skins (their other images) %.1f, "
+        "styles %.1f, first image %.1f ms after process start\n",
+        GetDpiScale().Percent, start, ole, strings, gif, skins, styles, page.FirstImageMs());
   }
   OleUninitialize();
   return 0;
@@ -444,8 +449,8 @@ int EmptyWindow() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = L"UiBenchEmpty";
   RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"empty", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                              600, 400, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"empty", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 600,
+                              400, nullptr, nullptr, wc.hInstance, nullptr);
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
   DestroyWindow(hwnd);
@@ -482,10 +487,11 @@ int StartupBench(int runs, const std::wstring& dpiArg) {
   std::sort(empty.begin(), empty.end());
   std::sort(first.begin(), first.end());
   const double eb = empty.front(), em = empty[empty.size() / 2], fb = first.front(), fm = first[first.size() / 2];
-  std::printf("startup at %d%%, %d runs each: plain window first paint best %.1f ms median %.1f ms | "
-              "page first pushed image best %.1f ms median %.1f ms | beyond the plain window: best %.1f ms, "
-              "median %.1f ms, ratio page/plain (median) %.2f\n",
-              GetDpiScale().Percent, runs, eb, em, fb, fm, fb - eb, fm - em, fm / em);
+  std::printf(
+      "startup at %d%%, %d runs each: plain window first paint best %.1f ms median %.1f ms | "
+      "page first pushed image best %.1f ms median %.1f ms | beyond the plain window: best %.1f ms, "
+      "median %.1f ms, ratio page/plain (median) %.2f\n",
+      GetDpiScale().Percent, runs, eb, em, fb, fm, fb - eb, fm - em, fm / em);
   return 0;
 }
 

@@ -27,10 +27,9 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DeleteObject(bg);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(255, 255, 255));
-      HFONT big = CreateFontW(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                              CLEARTYPE_QUALITY, 0, L"Tahoma");
-      HFONT small = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                                CLEARTYPE_QUALITY, 0, L"Tahoma");
+      HFONT big = CreateFontW(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, L"Tahoma");
+      HFONT small =
+          CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, L"Tahoma");
       RECT top = rc, bottom = rc;
       top.bottom = rc.bottom / 2 + 10;
       bottom.top = rc.bottom / 2 + 16;
@@ -56,8 +55,7 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   wchar_t version[64] = {};
-  GetPrivateProfileStringW(L"Common", L"Version", L"", version, 64,
-                           (ProgramFolder() + L"Corvo.ini").c_str());
+  GetPrivateProfileStringW(L"Common", L"Version", L"", version, 64, (ProgramFolder() + L"Corvo.ini").c_str());
   g_version = version;
 
   WNDCLASSW wc = {};
@@ -67,8 +65,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
   wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(101));
   wc.lpszClassName = L"CorvoMainWindow";
   RegisterClassW(&wc);
-  HWND hwnd = CreateWindowW(wc.lpszClassName, g_title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 480, 300, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowW(wc.lpszClassName, g_title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480,
+                            300, nullptr, nullptr, instance, nullptr);
   ShowWindow(hwnd, show);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -11,8 +11,8 @@ const REGSAM kView = KEY_WOW64_32KEY;
 
 int AddTask(const std::wstring& root) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | kView, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE | kView, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return 1;
   LONG rc = RegSetValueExW(key, L"TaskRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
                            static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
@@ -33,8 +33,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   int rc = 2;
-  if (argv && argc >= 3 && std::wstring(argv[1]) == L"/addtask") rc = AddTask(argv[2]);
-  else if (argv && argc >= 2 && std::wstring(argv[1]) == L"/removetask") rc = RemoveTask();
+  if (argv && argc >= 3 && std::wstring(argv[1]) == L"/addtask")
+    rc = AddTask(argv[2]);
+  else if (argv && argc >= 2 && std::wstring(argv[1]) == L"/removetask")
+    rc = RemoveTask();
   LocalFree(argv);
   return rc;
 }

@@ -68,8 +68,7 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
         const bool quotedValue = valueStart < s.size() && s[valueStart] == L'"';
         if (name == kFolderSwitch && (openedByQuote || !quotedValue)) {
           // The folder is taken whole here; the scan goes on after it.
-          size_t end = openedByQuote ? QuotedFolderValueEnd(s, valueStart)
-                                     : FolderValueEnd(s, valueStart);
+          size_t end = openedByQuote ? QuotedFolderValueEnd(s, valueStart) : FolderValueEnd(s, valueStart);
           std::wstring value = WithoutQuotes(s.substr(valueStart, end - valueStart));
           while (!value.empty() && value.back() == L' ') value.pop_back();
           switches_[name] = value;

@@ -115,8 +115,7 @@ class CCriticalSectionGuard {
 // default); uninitialises only when the initialisation succeeded.
 class CComApartment {
  public:
-  explicit CComApartment(DWORD model = COINIT_APARTMENTTHREADED)
-      : hr_(::CoInitializeEx(nullptr, model)) {}
+  explicit CComApartment(DWORD model = COINIT_APARTMENTTHREADED) : hr_(::CoInitializeEx(nullptr, model)) {}
   ~CComApartment() {
     if (SUCCEEDED(hr_)) ::CoUninitialize();
   }

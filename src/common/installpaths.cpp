@@ -27,8 +27,7 @@ bool IsValidInstallRoot(const std::wstring& root) {
   for (;;) {
     size_t end = r.find(L'\\', start);
     std::wstring part = r.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (!IsSafeFolderName(part) || part.find_first_of(L"*?\"<>|") != std::wstring::npos)
-      return false;
+    if (!IsSafeFolderName(part) || part.find_first_of(L"*?\"<>|") != std::wstring::npos) return false;
     if (end == std::wstring::npos) return true;
     start = end + 1;
   }
@@ -60,8 +59,8 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 bool IsStrictlyBelow(const std::wstring& path, const std::wstring& base) {

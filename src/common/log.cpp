@@ -61,10 +61,8 @@ void InitLogging() {
              Format(" %level [%logger] [%user@%host] [%func] [%loc] %msg"));
     conf.set(el::Level::Error, el::ConfigurationType::Format, Format(" %level [%logger] %msg"));
     conf.set(el::Level::Fatal, el::ConfigurationType::Format, Format(" %level [%logger] %msg"));
-    conf.set(el::Level::Verbose, el::ConfigurationType::Format,
-             Format(" %level-%vlevel [%logger] %msg"));
-    conf.set(el::Level::Trace, el::ConfigurationType::Format,
-             Format(" %level [%logger] [%func] [%loc] %msg"));
+    conf.set(el::Level::Verbose, el::ConfigurationType::Format, Format(" %level-%vlevel [%logger] %msg"));
+    conf.set(el::Level::Trace, el::ConfigurationType::Format, Format(" %level [%logger] [%func] [%loc] %msg"));
 
     for (const char* id : {"trivial", "business", "security", "performance"}) {
       el::Logger* logger = el::Loggers::getLogger(id, true);

@@ -19,8 +19,7 @@ bool ProcessIds(std::vector<DWORD>* ids) {
   std::vector<DWORD> buf(1024);
   for (;;) {
     DWORD bytes = 0;
-    if (!::EnumProcesses(buf.data(), static_cast<DWORD>(buf.size() * sizeof(DWORD)), &bytes))
-      return false;
+    if (!::EnumProcesses(buf.data(), static_cast<DWORD>(buf.size() * sizeof(DWORD)), &bytes)) return false;
     if (bytes < buf.size() * sizeof(DWORD)) {
       buf.resize(bytes / sizeof(DWORD));
       ids->swap(buf);
@@ -35,10 +34,8 @@ std::wstring ImagePath(HANDLE process) {
   std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
     DWORD size = static_cast<DWORD>(buf.size());
-    if (::QueryFullProcessImageNameW(process, 0, buf.data(), &size))
-      return std::wstring(buf.data(), size);
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || buf.size() >= 32768)
-      return std::wstring();
+    if (::QueryFullProcessImageNameW(process, 0, buf.data(), &size)) return std::wstring(buf.data(), size);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || buf.size() >= 32768) return std::wstring();
     buf.resize(buf.size() * 2);
   }
 }
@@ -51,8 +48,7 @@ std::wstring FileNamePart(const std::wstring& path) {
 // Calls `visit` with the id and image path of every process that can be
 // queried; stops early when it returns true. `logFailures` writes the lines
 // the running checks are known by.
-bool ForEachProcess(bool logFailures,
-                    const std::function<bool(DWORD, const std::wstring&)>& visit) {
+bool ForEachProcess(bool logFailures, const std::function<bool(DWORD, const std::wstring&)>& visit) {
   std::vector<DWORD> ids;
   if (!ProcessIds(&ids)) {
     const DWORD err = ::GetLastError();
@@ -77,8 +73,7 @@ bool ForEachProcess(bool logFailures,
 
 int EnableDebugPrivilege() {
   CHandle token;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.receive()))
-    return 0;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, token.receive())) return 0;
   TOKEN_PRIVILEGES tp = {};
   tp.PrivilegeCount = 1;
   tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -90,18 +85,15 @@ int EnableDebugPrivilege() {
 
 int IsPathFileRunning(std::wstring path) {
   if (path.empty()) return 0;
-  return ForEachProcess(true, [&](DWORD, const std::wstring& image) {
-           return SamePath(image, path);
-         })
-             ? 1
-             : 0;
+  return ForEachProcess(true, [&](DWORD, const std::wstring& image) { return SamePath(image, path); }) ? 1 : 0;
 }
 
 int IsExeRunning(std::wstring exeName) {
-  return ForEachProcess(true, [&](DWORD, const std::wstring& image) {
-           std::wstring name = FileNamePart(image);
-           return !name.empty() && SamePath(name, exeName);
-         })
+  return ForEachProcess(true,
+                        [&](DWORD, const std::wstring& image) {
+                          std::wstring name = FileNamePart(image);
+                          return !name.empty() && SamePath(name, exeName);
+                        })
              ? 1
              : 0;
 }
@@ -116,8 +108,7 @@ void TerminatePathFileProcesses(std::wstring path) {
   });
 }
 
-int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int show,
-               uint32_t wait) {
+int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int show, uint32_t wait) {
   std::wstring line = L"\"" + path + L"\" " + parameters;
   std::vector<wchar_t> cmd(line.begin(), line.end());
   cmd.push_back(L'\0');
@@ -127,8 +118,7 @@ int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int 
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = static_cast<WORD>(show ? SW_SHOWDEFAULT : SW_HIDE);
   PROCESS_INFORMATION pi = {};
-  if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
+  if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     const DWORD err = ::GetLastError();
     TLOG_ERROR << "CreateProcess失败,last error:" << err << " " << LogText(path);
     return 0;
@@ -148,30 +138,27 @@ namespace {
 CHandle MediumIntegrityToken() {
   CHandle token;
   if (!::OpenProcessToken(::GetCurrentProcess(),
-                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT |
-                              TOKEN_ASSIGN_PRIMARY,
+                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ADJUST_DEFAULT | TOKEN_ASSIGN_PRIMARY,
                           token.receive())) {
     const DWORD err = ::GetLastError();
     TLOG_ERROR << "OpenProcessToken失败,last error:" << err;
     return CHandle();
   }
   CHandle duplicate;
-  if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation,
-                          TokenPrimary, duplicate.receive())) {
+  if (!::DuplicateTokenEx(token.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
+                          duplicate.receive())) {
     const DWORD err = ::GetLastError();
     TLOG_ERROR << "DuplicateTokenEx失败,last error:" << err;
     return CHandle();
   }
   SID_IDENTIFIER_AUTHORITY mandatory = SECURITY_MANDATORY_LABEL_AUTHORITY;
   PSID sid = nullptr;
-  if (::AllocateAndInitializeSid(&mandatory, 1, SECURITY_MANDATORY_MEDIUM_RID, 0, 0, 0, 0, 0, 0,
-                                 0, &sid)) {
+  if (::AllocateAndInitializeSid(&mandatory, 1, SECURITY_MANDATORY_MEDIUM_RID, 0, 0, 0, 0, 0, 0, 0, &sid)) {
     TOKEN_MANDATORY_LABEL label = {};
     label.Label.Attributes = SE_GROUP_INTEGRITY;
     label.Label.Sid = sid;
     // Where the label cannot be lowered the copy stays as it is.
-    if (!::SetTokenInformation(duplicate.get(), TokenIntegrityLevel, &label,
-                               sizeof label + ::GetLengthSid(sid))) {
+    if (!::SetTokenInformation(duplicate.get(), TokenIntegrityLevel, &label, sizeof label + ::GetLengthSid(sid))) {
       const DWORD err = ::GetLastError();
       TLOG_ERROR << "SetTokenInformation失败,last error:" << err;
     }
@@ -205,12 +192,10 @@ int LaunchUnelevated(std::wstring file, std::wstring workingFolder) {
   si.lpDesktop = desktop;
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessAsUserW(token.get(), file.c_str(), nullptr, nullptr, nullptr, FALSE,
-                              CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS |
-                                  CREATE_NEW_CONSOLE,
-                              env.block, folder, &si, &pi)) {
+                              CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, env.block,
+                              folder, &si, &pi)) {
     const DWORD err = ::GetLastError();
-    TLOG_ERROR << "CreateProcessAsUser失败,last error:" << err << " "
-               << LogText(file);
+    TLOG_ERROR << "CreateProcessAsUser失败,last error:" << err << " " << LogText(file);
     return 0;
   }
   CHandle process(pi.hProcess);

@@ -74,8 +74,7 @@ std::wstring ModuleFolder() {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-CSpecialFolderOverride::CSpecialFolderOverride(SpecialFolder which, const std::wstring& path)
-    : which_(which) {
+CSpecialFolderOverride::CSpecialFolderOverride(SpecialFolder which, const std::wstring& path) : which_(which) {
   std::lock_guard<std::mutex> guard(OverrideLock());
   auto it = Overrides().find(which);
   hadPrevious_ = it != Overrides().end();
@@ -85,8 +84,10 @@ CSpecialFolderOverride::CSpecialFolderOverride(SpecialFolder which, const std::w
 
 CSpecialFolderOverride::~CSpecialFolderOverride() {
   std::lock_guard<std::mutex> guard(OverrideLock());
-  if (hadPrevious_) Overrides()[which_] = previous_;
-  else Overrides().erase(which_);
+  if (hadPrevious_)
+    Overrides()[which_] = previous_;
+  else
+    Overrides().erase(which_);
 }
 
 }  // namespace UtilFunc

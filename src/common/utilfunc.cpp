@@ -79,8 +79,7 @@ void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source) {
 // file of a subfolder stops its move, the old files that the rest of that
 // subfolder would have replaced go too, as if emptied beforehand.
 int MoveFilesOver(const std::wstring& source, const std::wstring& target, int skipFailedFiles) {
-  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      !::CreateDirectoryW(target.c_str(), nullptr)) {
+  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(target.c_str(), nullptr)) {
     const DWORD err = ::GetLastError();
     TLOG_ERROR << "CreateDirectory失败,last error:" << err;
   }
@@ -187,8 +186,7 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
     TLOG_ERROR << "MoveFolder路径为空";
     return 0;
   }
-  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      !::CreateDirectoryW(target.c_str(), nullptr)) {
+  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(target.c_str(), nullptr)) {
     const DWORD err = ::GetLastError();
     TLOG_ERROR << "CreateDirectory失败,last error:" << err;
   }
@@ -242,9 +240,7 @@ void StripTrailingBackslashes(std::wstring& path) {
   while (!path.empty() && path.back() == L'\\') path.pop_back();
 }
 
-bool IsDotsName(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
+bool IsDotsName(const wchar_t* name) { return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)); }
 
 HRESULT ErrorToHresult(DWORD err) { return err ? HRESULT_FROM_WIN32(err) : E_FAIL; }
 

@@ -59,8 +59,7 @@ void TerminatePathFileProcesses(std::wstring path);
 // Starts "\"path\" parameters"; show nonzero gives SW_SHOWDEFAULT, else
 // SW_HIDE. With wait nonzero waits up to `wait` ms and stores the exit code
 // when the process ended in time and exitCode is given. 1 when started.
-int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int show,
-               uint32_t wait);
+int RunProcess(std::wstring path, std::wstring parameters, DWORD* exitCode, int show, uint32_t wait);
 
 // Starts `file` in `workingFolder` with a medium-integrity copy of the
 // process token, so it does not inherit the caller's elevation.

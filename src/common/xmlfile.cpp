@@ -11,8 +11,8 @@
 namespace UtilFunc {
 
 bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
-  CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  CHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   LARGE_INTEGER size;
   // Documents are small; anything past 64 MiB is not one of ours.
@@ -20,8 +20,7 @@ bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
   bytes->assign(static_cast<size_t>(size.QuadPart), '\0');
   DWORD got = 0;
   if (!bytes->empty() &&
-      (!::ReadFile(file.get(), &(*bytes)[0], static_cast<DWORD>(bytes->size()), &got, nullptr) ||
-       got != bytes->size()))
+      (!::ReadFile(file.get(), &(*bytes)[0], static_cast<DWORD>(bytes->size()), &got, nullptr) || got != bytes->size()))
     return false;
   return true;
 }

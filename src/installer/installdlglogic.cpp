@@ -236,9 +236,7 @@ bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
     wchar_t version[33] = {};
     GetPrivateProfileStringW(L"Common", L"Version", L"", version, 33, (folder + L"Corvo.ini").c_str());
     const std::wstring renderExe = folder + version + L"\\" + GetString(L"render_exe_name");
-    auto running = [&] {
-      return UtilFunc::IsPathFileRunning(mainExe) || UtilFunc::IsPathFileRunning(renderExe);
-    };
+    auto running = [&] { return UtilFunc::IsPathFileRunning(mainExe) || UtilFunc::IsPathFileRunning(renderExe); };
     if (!running()) return true;
 
     const int answer = window_.AskUser(MsgBoxTypeYesNo, L"alreadyrunnotify");
@@ -317,8 +315,7 @@ bool CInstallDlgLogic::Close(int result) {
 
 void CInstallDlgLogic::SetCustomMode(bool custom) {
   for (int id : {CustomLink, CustomArrow}) view_.SetControlVisible(id, !custom);
-  for (int id : {DefaultLink, DefaultArrow, FolderLabel, FolderEdit, BrowseButton})
-    view_.SetControlVisible(id, custom);
+  for (int id : {DefaultLink, DefaultArrow, FolderLabel, FolderEdit, BrowseButton}) view_.SetControlVisible(id, custom);
   defaultFolder_ = !custom;
 }
 
@@ -372,15 +369,14 @@ void CInstallDlgLogic::ShowPage(int page) {
   if (!keyboardUser) return;
   // The focus mark follows to the new page, so Space, Enter and a screen
   // reader stay on a control the user can see.
-  const int target = page == PageOptions ? InstallButton : page == PageProgress ? ProgressBar
-                     : page == PageFinish  ? RunButton
-                                           : RetryButton;
+  const int target = page == PageOptions    ? InstallButton
+                     : page == PageProgress ? ProgressBar
+                     : page == PageFinish   ? RunButton
+                                            : RetryButton;
   if (CSWControlPtr c = FindControlById(view_, target)) c->SendNotify(NotifyFocusWanted, false);
 }
 
-void CInstallDlgLogic::SetProgress(int n) {
-  view_.SetControlAttribute("progresspos", std::to_string(n));
-}
+void CInstallDlgLogic::SetProgress(int n) { view_.SetControlAttribute("progresspos", std::to_string(n)); }
 
 void CInstallDlgLogic::SetTimer(bool run) {
   if (run == timerRunning_) return;

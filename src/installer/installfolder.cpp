@@ -23,14 +23,13 @@ namespace {
 // The previous install's folder, or empty.
 std::wstring AppPathsFolder(const wchar_t* appPathsKey) {
   UtilFunc::CRegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, appPathsKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                    key.receive()) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, appPathsKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
+      ERROR_SUCCESS)
     return std::wstring();
   wchar_t buf[MAX_PATH] = {};
   DWORD type = 0;
   DWORD size = sizeof(buf);
-  if (RegQueryValueExW(key.get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueExW(key.get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS)
     return std::wstring();
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::wstring();
   const size_t chars = size / sizeof(wchar_t);

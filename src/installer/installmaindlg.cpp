@@ -76,8 +76,8 @@ void CInstallMainDlg::OnCreate(HWND hwnd) {
   const HINSTANCE module = GetModuleHandleW(nullptr);
   bigIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                            GetSystemMetrics(SM_CYICON), 0));
-  smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
   if (bigIcon_) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   if (smallIcon_) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   // The opening animation shows the window.
@@ -102,8 +102,10 @@ int CInstallMainDlg::CWindowSide::AskUser(int type, const wchar_t* textId) {
 }
 
 void CInstallMainDlg::CWindowSide::SetProgressTimer(bool run) {
-  if (run) ::SetTimer(dlg_.Hwnd(), kProgressTimer, 50, nullptr);
-  else KillTimer(dlg_.Hwnd(), kProgressTimer);
+  if (run)
+    ::SetTimer(dlg_.Hwnd(), kProgressTimer, 50, nullptr);
+  else
+    KillTimer(dlg_.Hwnd(), kProgressTimer);
 }
 
 std::wstring CInstallMainDlg::CWindowSide::BrowseForFolder() {

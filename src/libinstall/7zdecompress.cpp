@@ -24,12 +24,8 @@ namespace {
 const uint64_t kMaxCheckStartPosition = 0x400000;
 const uint64_t kMaxItemSize = 0xFFFFFFFFull;  // write-out maps files with 32-bit sizes
 
-void* CreateLzmaDecoder() {
-  return static_cast<ICompressCoder*>(new NCompress::NLzma::CDecoder);
-}
-void* CreateBcj2Decoder() {
-  return static_cast<ICompressCoder2*>(new NCompress::NBcj2::CDecoder);
-}
+void* CreateLzmaDecoder() { return static_cast<ICompressCoder*>(new NCompress::NLzma::CDecoder); }
+void* CreateBcj2Decoder() { return static_cast<ICompressCoder2*>(new NCompress::NBcj2::CDecoder); }
 
 // The package is LZMA behind BCJ2; nothing else is accepted.
 const CCodecInfo kLzmaCodec = {CreateLzmaDecoder, nullptr, 0x30101, "LZMA", 1, false};
@@ -45,9 +41,8 @@ void EnsureLibraryTables() {
 }
 
 HRESULT ItemResultCode(Int32 opResult) {
-  return opResult == NArchive::NExtract::NOperationResult::kUnsupportedMethod
-             ? E_NOTIMPL
-             : HRESULT_FROM_WIN32(ERROR_CRC);
+  return opResult == NArchive::NExtract::NOperationResult::kUnsupportedMethod ? E_NOTIMPL
+                                                                              : HRESULT_FROM_WIN32(ERROR_CRC);
 }
 
 std::wstring ParentFolder(const std::wstring& path) {
@@ -81,8 +76,8 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
   }
   DWORD err = 0;
   {
-    CHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    CHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
     if (!out) {
       err = GetLastError();
       TLOG_ERROR << "创建文件失败:" << LogText(path) << ",last error:" << err;
@@ -170,8 +165,7 @@ HRESULT C7zDecompressImpl::SetOutputFolder(const std::wstring& folder) {
   return S_OK;
 }
 
-HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath,
-                                          const std::wstring& folder) {
+HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath, const std::wstring& folder) {
   memoryMode_ = 0;
   HRESULT hr = SetOutputFolder(folder);
   if (FAILED(hr)) return hr;
@@ -185,8 +179,7 @@ HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath,
   return OpenAndExtract(stream);
 }
 
-HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size,
-                                            const std::wstring& folder) {
+HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) {
   memoryMode_ = 0;
   HRESULT hr = SetOutputFolder(folder);
   if (FAILED(hr)) return hr;
@@ -244,8 +237,8 @@ HRESULT C7zDecompressImpl::CheckItems() {
     std::wstring name, path;
     HRESULT hr = ItemName(i, &name);
     if (FAILED(hr)) return hr;
-    const bool ok = memoryMode_ ? UtilFunc::IsSafeArchiveItemName(name)
-                                : UtilFunc::ResolveArchiveItemPath(outFolder_, name, &path);
+    const bool ok =
+        memoryMode_ ? UtilFunc::IsSafeArchiveItemName(name) : UtilFunc::ResolveArchiveItemPath(outFolder_, name, &path);
     if (!ok) {
       TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
@@ -320,8 +313,7 @@ void C7zDecompressImpl::ForgetCurrent() {
   currentPath_.clear();
 }
 
-HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** stream,
-                                        Int32 askExtractMode) {
+HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) {
   *stream = nullptr;
   ForgetCurrent();
   HRESULT hr = ItemName(index, &currentName_);
@@ -352,8 +344,7 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
         *stream = out.Detach();
       }
     }
-    if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, index,
-                                                   currentName_);
+    if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, index, currentName_);
     return S_OK;
   }
 
@@ -424,9 +415,8 @@ HRESULT C7zDecompressImpl::CheckTargets(uint32_t* total) {
 
 std::unique_ptr<MemoryFile> C7zDecompressImpl::NextFinishedFile(HRESULT* stop) {
   std::unique_lock<std::mutex> lock(queueLock_);
-  queueChanged_.wait(lock, [this] {
-    return cancel_ || !memoryRunning_ || (!memoryFiles_.empty() && memoryFiles_.front()->finished);
-  });
+  queueChanged_.wait(
+      lock, [this] { return cancel_ || !memoryRunning_ || (!memoryFiles_.empty() && memoryFiles_.front()->finished); });
   if (cancel_) {
     *stop = E_ABORT;
     return nullptr;

@@ -64,11 +64,11 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   bool memoryExpected_ = false;  // a DecompressToMemory is on its way
   bool memoryRunning_ = false;   // a DecompressToMemory is decoding
 
-  HRESULT runResult_ = S_OK;     // first item failure of the running extraction
-  HRESULT memoryResult_ = S_OK;  // outcome of the last DecompressToMemory
+  HRESULT runResult_ = S_OK;       // first item failure of the running extraction
+  HRESULT memoryResult_ = S_OK;    // outcome of the last DecompressToMemory
   MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
   std::wstring currentName_;
-  std::wstring currentPath_;       // disk mode: the file being written
+  std::wstring currentPath_;             // disk mode: the file being written
   UtilFunc::CKnownFolders diskFolders_;  // disk mode: the folders made so far
   std::atomic<bool> cancel_{false};
   CMemoryBudget budget_;

@@ -34,48 +34,49 @@ struct CMemoryBudget {
 };
 
 // A read-only stream over a block of memory (the mapped installer image).
-Z7_CLASS_IMP_IInStream(CInMemStream)
- public:
-  CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
-      : data_(static_cast<const uint8_t*>(data)), size_(size), cancel_(cancel) {}
+Z7_CLASS_IMP_IInStream(CInMemStream) public
+    : CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
+    : data_(static_cast<const uint8_t*>(data)), size_(size), cancel_(cancel) {}
 
- private:
-  const uint8_t* data_;  // not owned
-  uint64_t pos_ = 0;
-  uint64_t size_;
-  const std::atomic<bool>* cancel_;
-};
+private:
+const uint8_t* data_;  // not owned
+uint64_t pos_ = 0;
+uint64_t size_;
+const std::atomic<bool>* cancel_;
+}
+;
 
 // Appends every write as a new chunk of its MemoryFile.
 Z7_CLASS_IMP_COM_1(COutMemStream, ISequentialOutStream)
- public:
-  COutMemStream(MemoryFile* file, CMemoryBudget* budget, const std::atomic<bool>* cancel)
-      : file_(file), budget_(budget), cancel_(cancel) {}
+public:
+COutMemStream(MemoryFile* file, CMemoryBudget* budget, const std::atomic<bool>* cancel)
+    : file_(file), budget_(budget), cancel_(cancel) {}
 
- private:
-  MemoryFile* file_;  // owned by the decompressor's list
-  CMemoryBudget* budget_;
-  const std::atomic<bool>* cancel_;
-};
+private:
+MemoryFile* file_;  // owned by the decompressor's list
+CMemoryBudget* budget_;
+const std::atomic<bool>* cancel_;
+}
+;
 
 // What the archive reader's extract callback forwards to.
 class I7zDecompressCallBack {
  public:
   virtual ~I7zDecompressCallBack() {}
-  virtual HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream,
-                               Int32 askExtractMode) = 0;
+  virtual HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) = 0;
   // The reader's verdict on the item last handed out (NExtract::NOperationResult).
   virtual HRESULT SetOperationResult(Int32 opResult) = 0;
 };
 
 // The archive reader's extract callback, forwarded to I7zDecompressCallBack.
 Z7_CLASS_IMP_COM_1(CExtractCallbackBridge, IArchiveExtractCallback)
-  Z7_IFACE_COM7_IMP(IProgress)
- public:
-  CExtractCallbackBridge(I7zDecompressCallBack* target, const std::atomic<bool>* cancel)
-      : target_(target), cancel_(cancel) {}
+Z7_IFACE_COM7_IMP(IProgress)
+public:
+CExtractCallbackBridge(I7zDecompressCallBack* target, const std::atomic<bool>* cancel)
+    : target_(target), cancel_(cancel) {}
 
- private:
-  I7zDecompressCallBack* target_;  // not owned
-  const std::atomic<bool>* cancel_;
-};
+private:
+I7zDecompressCallBack* target_;  // not owned
+const std::atomic<bool>* cancel_;
+}
+;

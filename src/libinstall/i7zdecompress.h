@@ -17,8 +17,7 @@ enum {
 class I7zDecompressProgressCallBack {
  public:
   virtual ~I7zDecompressProgressCallBack() {}
-  virtual void OnDecompressProgress(int type, uint32_t total, uint32_t index,
-                                    const std::wstring& name) = 0;
+  virtual void OnDecompressProgress(int type, uint32_t total, uint32_t index, const std::wstring& name) = 0;
 };
 
 // Every Decompress* call answers S_OK only when each item came out whole;
@@ -29,8 +28,7 @@ class I7zDecompress {
   virtual ~I7zDecompress() {}
   virtual HRESULT SetProgressCallBack(I7zDecompressProgressCallBack* callback) = 0;
   virtual HRESULT DecompressFile(const std::wstring& archivePath, const std::wstring& folder) = 0;
-  virtual HRESULT DecompressBuffer(const void* data, uint64_t size,
-                                   const std::wstring& folder) = 0;
+  virtual HRESULT DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) = 0;
   virtual HRESULT DecompressToMemory(const void* data, uint64_t size) = 0;
   // Writes the buffered items into `folder` and frees each once written. It
   // may run on another thread while DecompressToMemory is still decoding: it

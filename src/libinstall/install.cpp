@@ -33,8 +33,7 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
     if (UtilFunc::IsDotsName(fd.cFileName)) continue;
     std::wstring from = staging + fd.cFileName, to = target + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-          FindUndeployed(from + L"\\", to + L"\\", missing))
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && FindUndeployed(from + L"\\", to + L"\\", missing))
         return true;
     } else if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
       *missing = from;
@@ -107,8 +106,7 @@ CInstall::~CInstall() {
   // A worker still running uses this object: stop it before anything goes.
   if (worker_) {
     cancel_ = true;
-    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT)
-      TerminateThread(worker_.get(), 0);
+    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT) TerminateThread(worker_.get(), 0);
   }
 }
 
@@ -139,8 +137,7 @@ int CInstall::StartInstall(int wait) {
   TLOG_ERROR << "安装超时,停止安装线程";
   cancel_ = true;
   extract_.Cancel();
-  if (WaitForSingleObject(worker_.get(), kCancelGrace) != WAIT_OBJECT_0)
-    TerminateThread(worker_.get(), 0);
+  if (WaitForSingleObject(worker_.get(), kCancelGrace) != WAIT_OBJECT_0) TerminateThread(worker_.get(), 0);
   worker_.reset();
   return 0;
 }
@@ -209,8 +206,8 @@ bool CInstall::Install() {
   const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
   const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder)
                                : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0);
-  if (!moved || (!overwrite && !renamed && FolderExists(payload) &&
-                 FindUndeployed(payload, versionFolder, &undeployed))) {
+  if (!moved ||
+      (!overwrite && !renamed && FolderExists(payload) && FindUndeployed(payload, versionFolder, &undeployed))) {
     if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
     TLOG_ERROR << "拷贝到版本目录失败";
     return fail();

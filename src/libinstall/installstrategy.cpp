@@ -86,8 +86,7 @@ namespace {
 std::unique_ptr<ISetupStrategy> MakeStrategy(const std::string& kind) {
   if (kind == "reg") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForReg);
   if (kind == "process") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForProcess);
-  if (kind == "desktopicon")
-    return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForDesktopIcon);
+  if (kind == "desktopicon") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForDesktopIcon);
   if (kind == "startmenu") return std::unique_ptr<ISetupStrategy>(new CSetupStrategyForStartMenu);
   return nullptr;
 }

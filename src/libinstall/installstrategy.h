@@ -26,9 +26,9 @@ class ISetupStrategy {
 typedef std::map<std::wstring, std::wstring> MacroMap;
 MacroMap& GetMacroMap();
 
-extern const wchar_t kMacroInstDir[];        // L"$INSTDIR"
-extern const wchar_t kMacroVersion[];        // L"$VERSION"
-extern const wchar_t kVersionNameFolder[];   // L"{VersionNameFolder}", the staging folder
+extern const wchar_t kMacroInstDir[];       // L"$INSTDIR"
+extern const wchar_t kMacroVersion[];       // L"$VERSION"
+extern const wchar_t kVersionNameFolder[];  // L"{VersionNameFolder}", the staging folder
 
 // Replaces the macros that the table holds by their values and turns the
 // text's own apostrophes into double quotes; macro values are copied as

@@ -25,8 +25,7 @@ void CSetupStrategyForDesktopIcon::Install() {
   if (base.empty()) return;
   for (const DesktopIconItem& item : items_) {
     std::wstring path;
-    if (LinkPath(base, item.link, &path))
-      UtilFunc::CreateShortcut(item.file, item.cmd, path, item.icon);
+    if (LinkPath(base, item.link, &path)) UtilFunc::CreateShortcut(item.file, item.cmd, path, item.icon);
   }
 }
 

@@ -15,8 +15,7 @@ namespace UtilFunc {
 namespace {
 
 // CLSID_ShellLink, given here so the libraries need no GUID import library.
-const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000,
-                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 std::wstring UpToLastBackslash(const std::wstring& path) {
   size_t slash = path.find_last_of(L'\\');
@@ -25,18 +24,16 @@ std::wstring UpToLastBackslash(const std::wstring& path) {
 
 }  // namespace
 
-bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
-                    const std::wstring& linkPath, const std::wstring& icon) {
+bool CreateShortcut(const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+                    const std::wstring& icon) {
   const std::wstring workingFolder = UpToLastBackslash(target);
   size_t slash = linkPath.find_last_of(L'\\');
   if (slash != std::wstring::npos) {
     const std::wstring linkFolder = linkPath.substr(0, slash + 1);
-    if (!::PathFileExistsW(linkFolder.c_str()))
-      ::SHCreateDirectoryExW(nullptr, linkFolder.c_str(), nullptr);
+    if (!::PathFileExistsW(linkFolder.c_str())) ::SHCreateDirectoryExW(nullptr, linkFolder.c_str(), nullptr);
   }
   Microsoft::WRL::ComPtr<IShellLinkW> link;
-  HRESULT hr = ::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(link.GetAddressOf()));
+  HRESULT hr = ::CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.GetAddressOf()));
   if (FAILED(hr)) {
     TLOG_ERROR << "创建快捷方式对象失败,hr:" << hr;
     return false;
@@ -70,11 +67,9 @@ std::wstring CShortcutStrategyBase::CheckedBaseFolder() const {
   return base;
 }
 
-bool CShortcutStrategyBase::LinkPath(const std::wstring& base, const std::wstring& link,
-                                     std::wstring* out) {
+bool CShortcutStrategyBase::LinkPath(const std::wstring& base, const std::wstring& link, std::wstring* out) {
   // Only plain relative paths: nothing absolute, no drive or stream, no way up.
-  const bool plain = !link.empty() && link[0] != L'\\' && link[0] != L'/' &&
-                     link.find(L':') == std::wstring::npos &&
+  const bool plain = !link.empty() && link[0] != L'\\' && link[0] != L'/' && link.find(L':') == std::wstring::npos &&
                      link.find(L"..") == std::wstring::npos;
   const std::wstring path = base + link;
   if (!plain || !UtilFunc::IsStrictlyBelow(path, base)) {

@@ -11,8 +11,8 @@ namespace UtilFunc {
 // Writes a shell link at linkPath (creating its folder) to `target`, working
 // in the target's folder, with optional arguments and icon (index 0). False
 // (logged) when the link could not be created or saved. Needs COM on the thread.
-bool CreateShortcut(const std::wstring& target, const std::wstring& arguments,
-                    const std::wstring& linkPath, const std::wstring& icon);
+bool CreateShortcut(const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+                    const std::wstring& icon);
 
 // A shell folder with a trailing backslash; empty (logged) when the shell
 // has none.

@@ -25,8 +25,7 @@ void CSetupStrategyForStartMenu::Install() {
   if (base.empty()) return;
   for (const StartMenuItem& item : items_) {
     std::wstring path;
-    if (LinkPath(base, item.link, &path))
-      UtilFunc::CreateShortcut(item.file, item.cmd, path, std::wstring());
+    if (LinkPath(base, item.link, &path)) UtilFunc::CreateShortcut(item.file, item.cmd, path, std::wstring());
   }
 }
 

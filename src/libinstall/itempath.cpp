@@ -48,8 +48,7 @@ bool MakeFolder(const std::wstring& path) {
 bool IsSafeArchiveItemName(const std::wstring& name) {
   if (name.empty() || IsSeparator(name[0])) return false;
   for (wchar_t c : name) {
-    if (c < 0x20 || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' ||
-        c == L'>' || c == L'|')
+    if (c < 0x20 || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|')
       return false;
   }
   size_t index = 0;
@@ -62,8 +61,7 @@ bool IsSafeArchiveItemName(const std::wstring& name) {
     if (part.empty()) return false;
     if (part == L"..") {
       if (index != 0 || last) return false;
-    } else if (part.find_first_not_of(L'.') == std::wstring::npos || part.back() == L'.' ||
-               part.back() == L' ') {
+    } else if (part.find_first_not_of(L'.') == std::wstring::npos || part.back() == L'.' || part.back() == L' ') {
       return false;
     }
     if (last) return true;
@@ -72,8 +70,7 @@ bool IsSafeArchiveItemName(const std::wstring& name) {
   }
 }
 
-bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& name,
-                            std::wstring* path) {
+bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& name, std::wstring* path) {
   if (!IsSafeArchiveItemName(name)) return false;
   std::wstring rel = name;
   for (wchar_t& c : rel)

@@ -16,8 +16,7 @@ bool IsSafeArchiveItemName(const std::wstring& name);
 // starting with ".." land in the parent of `outFolder` (the install root);
 // every result lies inside that root. False for unsafe names, or for ".."
 // names when `outFolder` has no parent.
-bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& name,
-                            std::wstring* path);
+bool ResolveArchiveItemPath(const std::wstring& outFolder, const std::wstring& name, std::wstring* path);
 
 // Creates `folder` with all its missing parents; true when it exists afterwards
 // (false with the last error set when it cannot be made or a file is in the way).

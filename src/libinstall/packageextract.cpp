@@ -15,8 +15,7 @@ CPackageExtract::~CPackageExtract() {
   decompress_.reset();
 }
 
-void CPackageExtract::OnDecompressProgress(int type, uint32_t total, uint32_t index,
-                                           const std::wstring&) {
+void CPackageExtract::OnDecompressProgress(int type, uint32_t total, uint32_t index, const std::wstring&) {
   if (target_) target_->OnExtractProgress(type, total, index);
 }
 
@@ -81,8 +80,7 @@ DWORD CPackageExtract::DecodeToMemory() {
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }
-  if (hr == E_OUTOFMEMORY)
-    TLOG_ERROR << "预解压内存不足,安装时将直接解压";
+  if (hr == E_OUTOFMEMORY) TLOG_ERROR << "预解压内存不足,安装时将直接解压";
   preloadResult_ = hr;
   return SUCCEEDED(hr) ? 0 : static_cast<DWORD>(-1);
 }
@@ -90,8 +88,8 @@ DWORD CPackageExtract::DecodeToMemory() {
 bool CPackageExtract::MapPackage() {
   if (mapped_) return true;
   const std::wstring path = imagePath_.empty() ? UtilFunc::ModulePath() : imagePath_;
-  UtilFunc::CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UtilFunc::CHandle file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "打开安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
@@ -114,8 +112,8 @@ bool CPackageExtract::MapPackage() {
     return false;
   }
   UtilFunc::PackageHeader header;
-  if (!UtilFunc::ParsePackageHeader(static_cast<const uint8_t*>(view_.get()),
-                                    static_cast<uint64_t>(size.QuadPart), &header)) {
+  if (!UtilFunc::ParsePackageHeader(static_cast<const uint8_t*>(view_.get()), static_cast<uint64_t>(size.QuadPart),
+                                    &header)) {
     TLOG_ERROR << "安装程序中没有有效的安装包:" << UtilFunc::LogText(path);
     mapResult_ = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     return false;

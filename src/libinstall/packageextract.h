@@ -27,8 +27,7 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   CPackageExtract(const CPackageExtract&) = delete;
   CPackageExtract& operator=(const CPackageExtract&) = delete;
 
-  void OnDecompressProgress(int type, uint32_t total, uint32_t index,
-                            const std::wstring& name) override;
+  void OnDecompressProgress(int type, uint32_t total, uint32_t index, const std::wstring& name) override;
 
   // The installer file to read; the running module unless set. Call before
   // StartPreload / ExtractTo.

@@ -46,10 +46,14 @@ uint32_t AttrToColor(const std::string& value) {
   for (; i < value.size(); ++i) {
     char c = value[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
     v = v * 16 + d;
     if (v > 0xFFFFFFFFu) v = 0x1FFFFFFFFull;  // keeps saturating without wrapping
   }
@@ -57,7 +61,8 @@ uint32_t AttrToColor(const std::string& value) {
 }
 
 bool AttrToBool(const std::string& value) {
-  return value.size() == 4 && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, value.c_str(), 4, "true", 4) == CSTR_EQUAL;
+  return value.size() == 4 &&
+         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, value.c_str(), 4, "true", 4) == CSTR_EQUAL;
 }
 
 int ParseIntList(const std::string& text, int count, int32_t* out) {

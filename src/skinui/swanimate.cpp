@@ -42,8 +42,7 @@ bool CSAnimateWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
   if (msg != WM_CREATE) return false;
   // Never signalled: waiting on it is the frame timer.
   event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetWindowLongPtrW(Hwnd(), GWL_EXSTYLE,
-                    GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  SetWindowLongPtrW(Hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
   result = 0;
   return true;
 }
@@ -66,8 +65,10 @@ void CSAnimateWnd::Wait(const RECT& rc, BYTE alpha, bool pushed) {
     wait(SWAnimFrame{rc, alpha, pushed});
     return;
   }
-  if (event_) WaitForSingleObject(event_, kFrameMs);
-  else Sleep(kFrameMs);
+  if (event_)
+    WaitForSingleObject(event_, kFrameMs);
+  else
+    Sleep(kFrameMs);
 }
 
 void CSAnimateWnd::Play(int mode) {

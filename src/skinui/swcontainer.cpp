@@ -37,9 +37,12 @@ CSWControlPtr FindControlById(const CSWContainer& container, int32_t id) {
 
 bool CSWContainer::SetAttribute(std::string name, std::string value) {
   if (CSWControl::SetAttribute(name, value)) return true;
-  if (name == "skinbg") skinbg = FindSkin(value);
-  else if (name == "bgColor") bgColor = UtilFunc::AttrToColor(value);
-  else return false;
+  if (name == "skinbg")
+    skinbg = FindSkin(value);
+  else if (name == "bgColor")
+    bgColor = UtilFunc::AttrToColor(value);
+  else
+    return false;
   return true;
 }
 

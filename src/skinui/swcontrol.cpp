@@ -115,20 +115,34 @@ bool CSWControl::ProcessMessage(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& 
 bool CSWControl::SetAttribute(std::string name, std::string value) {
   if (CSWObject::SetAttribute(name, value)) return true;
   using namespace UtilFunc;
-  if (name == "id") id = AttrToInt(value);
-  else if (name == "pos") pos = Utf8ToWide(value);
-  else if (name == "visible") visible = AttrToBool(value);
-  else if (name == "check") check = AttrToBool(value);
-  else if (name == "keytabstop") keytabstop = AttrToBool(value);
-  else if (name == "style") style = FindStyle(value);
-  else if (name == "skin") skin = FindSkin(value);
-  else if (name == "caption") caption = Utf8ToWide(value);
-  else if (name == "tip") tip = Utf8ToWide(value);
-  else if (name == "accname") accname = Utf8ToWide(value);
-  else if (name == "HasRedDot") HasRedDot = AttrToBool(value);
-  else if (name == "RedDotSkin") RedDotSkin = FindSkin(value);
-  else if (name == "RedDotPos") RedDotPos = Utf8ToWide(value);
-  else return false;
+  if (name == "id")
+    id = AttrToInt(value);
+  else if (name == "pos")
+    pos = Utf8ToWide(value);
+  else if (name == "visible")
+    visible = AttrToBool(value);
+  else if (name == "check")
+    check = AttrToBool(value);
+  else if (name == "keytabstop")
+    keytabstop = AttrToBool(value);
+  else if (name == "style")
+    style = FindStyle(value);
+  else if (name == "skin")
+    skin = FindSkin(value);
+  else if (name == "caption")
+    caption = Utf8ToWide(value);
+  else if (name == "tip")
+    tip = Utf8ToWide(value);
+  else if (name == "accname")
+    accname = Utf8ToWide(value);
+  else if (name == "HasRedDot")
+    HasRedDot = AttrToBool(value);
+  else if (name == "RedDotSkin")
+    RedDotSkin = FindSkin(value);
+  else if (name == "RedDotPos")
+    RedDotPos = Utf8ToWide(value);
+  else
+    return false;
   return true;
 }
 
@@ -141,14 +155,15 @@ bool CSWControl::Load(const boost::property_tree::ptree& attrs) {
   if (!RedDotPos.empty()) badge_ = ParsePosRect(UtilFunc::WideToUtf8(RedDotPos));
   if (Parent) {
     RECT p = Parent->GetRect();
-    rect = {UtilFunc::SatAdd(rect.left, p.left), UtilFunc::SatAdd(rect.top, p.top), UtilFunc::SatAdd(rect.right, p.left),
-            UtilFunc::SatAdd(rect.bottom, p.top)};
+    rect = {UtilFunc::SatAdd(rect.left, p.left), UtilFunc::SatAdd(rect.top, p.top),
+            UtilFunc::SatAdd(rect.right, p.left), UtilFunc::SatAdd(rect.bottom, p.top)};
   }
   return true;
 }
 
 Gdiplus::Rect CSWControl::DrawRect() const {
-  return Gdiplus::Rect(rect.left, rect.top, UtilFunc::SatSub(rect.right, rect.left), UtilFunc::SatSub(rect.bottom, rect.top));
+  return Gdiplus::Rect(rect.left, rect.top, UtilFunc::SatSub(rect.right, rect.left),
+                       UtilFunc::SatSub(rect.bottom, rect.top));
 }
 
 void CSWControl::Paint(ISWSurface& surface, HRGN clip, bool debug) {

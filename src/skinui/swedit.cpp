@@ -272,8 +272,9 @@ void CSWEditContainerBase::Close() {
 void CSWEditContainerBase::ApplyFont() {
   int32_t size = style_ && style_->FontSize ? style_->FontSize : 12;
   // "Microsoft YaHei" by its own name.
-  font_.reset(CreateFontW(ScaleByDpi(-size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"\u5FAE\u8F6F\u96C5\u9ED1"));
+  font_.reset(CreateFontW(ScaleByDpi(-size), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                          L"\u5FAE\u8F6F\u96C5\u9ED1"));
   if (!font_) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "CreateFont失败,编辑框使用系统字体,last error:" << err;
@@ -403,9 +404,12 @@ bool CSWEditBase::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 bool CSWEditBase::SetAttribute(std::string name, std::string value) {
   if (CSWControl::SetAttribute(name, value)) return true;
-  if (name == "bgcolor") bgcolor_ = UtilFunc::AttrToColor(value);
-  else if (name == "readonly") readonly_ = UtilFunc::AttrToBool(value);
-  else return false;
+  if (name == "bgcolor")
+    bgcolor_ = UtilFunc::AttrToColor(value);
+  else if (name == "readonly")
+    readonly_ = UtilFunc::AttrToBool(value);
+  else
+    return false;
   return true;
 }
 

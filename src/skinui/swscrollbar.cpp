@@ -21,9 +21,12 @@ int CSWScrollbar::TrackCellWidth() const { return CellOr5(bgSkin_, false); }
 
 bool CSWScrollbar::SetAttribute(std::string name, std::string value) {
   if (CSWControl::SetAttribute(name, value)) return true;
-  if (name == "scrollthumb") thumbSkin_ = FindSkin(value);
-  else if (name == "scrollbg") bgSkin_ = FindSkin(value);
-  else return false;
+  if (name == "scrollthumb")
+    thumbSkin_ = FindSkin(value);
+  else if (name == "scrollbg")
+    bgSkin_ = FindSkin(value);
+  else
+    return false;
   return true;
 }
 

@@ -91,12 +91,18 @@ int32_t FrameDelayMs(const std::vector<uint32_t>& delays, uint32_t frame) {
 bool CSWSkin::SetAttribute(std::string name, std::string value) {
   if (CSWObject::SetAttribute(name, value)) return true;
   using namespace UtilFunc;
-  if (name == "imgsrc") imgsrc = AttrToInt(value);
-  else if (name == "type") type = Utf8ToWide(value);
-  else if (name == "statecount") statecount = AttrToInt(value);
-  else if (name == "horizonal") horizonal = AttrToBool(value);
-  else if (name == "3CellHeadWidth") HeadWidth3Cell = AttrToInt(value);
-  else if (name == "3CellTailWidth") TailWidth3Cell = AttrToInt(value);
+  if (name == "imgsrc")
+    imgsrc = AttrToInt(value);
+  else if (name == "type")
+    type = Utf8ToWide(value);
+  else if (name == "statecount")
+    statecount = AttrToInt(value);
+  else if (name == "horizonal")
+    horizonal = AttrToBool(value);
+  else if (name == "3CellHeadWidth")
+    HeadWidth3Cell = AttrToInt(value);
+  else if (name == "3CellTailWidth")
+    TailWidth3Cell = AttrToInt(value);
   else if (name == "9CellParams") {
     NineCellParams = Utf8ToWide(value);
     std::fill(P, P + 8, 0);
@@ -210,9 +216,21 @@ SWComposeKey CSWSkin::ComposeKey(const Rect& cell, const Rect& rect, float opaci
   int32_t alpha = 0;
   static_assert(sizeof(alpha) == sizeof(opacity), "opacity is kept as its bits");
   memcpy(&alpha, &opacity, sizeof(alpha));
-  const int32_t head[] = {static_cast<int32_t>(SkinImageFrame(image)), cell.X, cell.Y, cell.Width, cell.Height,
-                          rect.Width, rect.Height, alpha, dpi.Percent, dpi.Scaled, rendertype, horizonal, DpiVariant,
-                          HeadWidth3Cell, TailWidth3Cell};
+  const int32_t head[] = {static_cast<int32_t>(SkinImageFrame(image)),
+                          cell.X,
+                          cell.Y,
+                          cell.Width,
+                          cell.Height,
+                          rect.Width,
+                          rect.Height,
+                          alpha,
+                          dpi.Percent,
+                          dpi.Scaled,
+                          rendertype,
+                          horizonal,
+                          DpiVariant,
+                          HeadWidth3Cell,
+                          TailWidth3Cell};
   std::copy(std::begin(head), std::end(head), key.values.begin());
   std::copy(std::begin(P), std::end(P), key.values.begin() + (std::end(head) - std::begin(head)));
   return key;
@@ -265,7 +283,8 @@ void CSWSkin::SingleSize(const Rect& cell, Rect* rect) const {
 
 void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
   SingleSize(cell, &rect);
-  TempPiece(s, image, cell.Width, cell.Height, cell, rect, Rect(0, 0, cell.Width, cell.Height), SWWrap::FlipXY, opacity);
+  TempPiece(s, image, cell.Width, cell.Height, cell, rect, Rect(0, 0, cell.Width, cell.Height), SWWrap::FlipXY,
+            opacity);
 }
 
 void CSWSkin::DrawThreeCell(ISWSurface& s, const Rect& rect, const Rect& cell, float opacity) const {
@@ -278,13 +297,15 @@ void CSWSkin::DrawThreeCell(ISWSurface& s, const Rect& rect, const Rect& cell, f
   if (horizonal) {
     if (dw < head + tail) return;
     const int64_t f = Sc(cell.Height), m = cw - head - tail;
-    if (m > 0) StretchPiece(s, image, Clamp(m), Clamp(f), R(X + head, Y, m, H), R(dx + sHead, dy, dw - sSum, f), opacity);
+    if (m > 0)
+      StretchPiece(s, image, Clamp(m), Clamp(f), R(X + head, Y, m, H), R(dx + sHead, dy, dw - sSum, f), opacity);
     if (head > 0) Piece(s, image, R(dx, dy, sHead, f), R(X, Y, head, H), SWWrap::None, opacity);
     if (tail > 0) Piece(s, image, R(dx + dw - t, dy, t, f), R(X + cw - tail, Y, tail, H), SWWrap::None, opacity);
   } else {
     if (dh < head + tail) return;
     const int64_t g = Sc(cell.Width), m = H - head - tail;
-    if (m > 0) StretchPiece(s, image, Clamp(g), Clamp(m), R(X, Y + head, cw, m), R(dx, dy + sHead, g, dh - sSum), opacity);
+    if (m > 0)
+      StretchPiece(s, image, Clamp(g), Clamp(m), R(X, Y + head, cw, m), R(dx, dy + sHead, g, dh - sSum), opacity);
     if (head > 0) Piece(s, image, R(dx, dy, g, sHead), R(X, Y, cw, head), SWWrap::None, opacity);
     if (tail > 0) Piece(s, image, R(dx, dy + dh - t, g, t), R(X, Y + H - tail, cw, tail), SWWrap::None, opacity);
   }
@@ -303,7 +324,8 @@ void CSWSkin::DrawNineCell(ISWSurface& s, const Rect& rect, const Rect& cell, fl
   int64_t m = cw - p[1] - p[2];
   if (m > 0) {
     int64_t w = dw - q[1] - q[2];
-    TempPiece(s, image, Clamp(m), Clamp(q[0]), R(X + p[1], Y, m, p[0]), R(dx + q[1], dy, w, q[0]), R(0, 0, w, q[0]), kTile, opacity);
+    TempPiece(s, image, Clamp(m), Clamp(q[0]), R(X + p[1], Y, m, p[0]), R(dx + q[1], dy, w, q[0]), R(0, 0, w, q[0]),
+              kTile, opacity);
   }
   Piece(s, image, R(dx, dy, q[1], q[0]), R(X, Y, p[1], p[0]), kNone, opacity);
   Piece(s, image, R(dx + dw - q[2], dy, q[2], q[0]), R(X + cw - p[2], Y, p[2], p[0]), kNone, opacity);
@@ -311,20 +333,23 @@ void CSWSkin::DrawNineCell(ISWSurface& s, const Rect& rect, const Rect& cell, fl
   m = cw - p[4] - p[5];
   if (m > 0) {
     int64_t w = dw - q[4] - q[5];
-    TempPiece(s, image, Clamp(m), Clamp(q[3]), R(X + p[4], Y + H - p[3], m, p[3]), R(dx + q[4], dy + dh - q[3], w, q[3]),
-              R(0, 0, w, q[3]), kTile, opacity);
+    TempPiece(s, image, Clamp(m), Clamp(q[3]), R(X + p[4], Y + H - p[3], m, p[3]),
+              R(dx + q[4], dy + dh - q[3], w, q[3]), R(0, 0, w, q[3]), kTile, opacity);
   }
   Piece(s, image, R(dx, dy + dh - q[3], q[4], q[3]), R(X, Y + H - p[3], p[4], p[3]), kNone, opacity);
-  Piece(s, image, R(dx + dw - q[5], dy + dh - q[3], q[5], q[3]), R(X + cw - p[5], Y + H - p[3], p[5], p[3]), kNone, opacity);
+  Piece(s, image, R(dx + dw - q[5], dy + dh - q[3], q[5], q[3]), R(X + cw - p[5], Y + H - p[3], p[5], p[3]), kNone,
+        opacity);
   // Left and right edges, stretched to the middle height.
   const int64_t v = H - p[0] - p[3], e = dh - q[0] - q[3];
   if (v > 0) {
-    TempPiece(s, image, Clamp(q[6]), Clamp(e), R(X, Y + p[0], p[6], v), R(dx, dy + q[0], q[6], e), R(0, 0, q[6], e), kTile, opacity);
-    TempPiece(s, image, Clamp(q[7]), Clamp(e), R(X + cw - p[7], Y + p[0], p[7], v), R(dx + dw - q[7], dy + q[0], q[7], e),
-              R(0, 0, q[7], e), kTile, opacity);
+    TempPiece(s, image, Clamp(q[6]), Clamp(e), R(X, Y + p[0], p[6], v), R(dx, dy + q[0], q[6], e), R(0, 0, q[6], e),
+              kTile, opacity);
+    TempPiece(s, image, Clamp(q[7]), Clamp(e), R(X + cw - p[7], Y + p[0], p[7], v),
+              R(dx + dw - q[7], dy + q[0], q[7], e), R(0, 0, q[7], e), kTile, opacity);
   }
   // Centre, tiled at its natural size.
   const int64_t cx = cw - p[6] - p[7], cy = H - p[0] - p[3], ew = dw - q[6] - q[7], eh = dh - q[0] - q[3];
   if (cx > 0 && cy > 0 && ew > 0 && eh > 0)
-    TempPiece(s, image, Clamp(cx), Clamp(cy), R(X + p[6], Y + p[0], cx, cy), R(dx + q[6], dy + q[0], ew, eh), R(0, 0, ew, eh), kTile, opacity);
+    TempPiece(s, image, Clamp(cx), Clamp(cy), R(X + p[6], Y + p[0], cx, cy), R(dx + q[6], dy + q[0], ew, eh),
+              R(0, 0, ew, eh), kTile, opacity);
 }

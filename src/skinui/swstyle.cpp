@@ -19,13 +19,20 @@ int Align(const std::string& value, const char* nearName, const char* farName) {
 bool CSWStyle::SetAttribute(std::string name, std::string value) {
   if (CSWObject::SetAttribute(name, value)) return true;
   using namespace UtilFunc;
-  if (name == "FontSize") FontSize = AttrToInt(value);
-  else if (name == "FontStyle") FontStyle = AttrToInt(value);
-  else if (name == "HoverFontStyle") HoverFontStyle = AttrToInt(value);
-  else if (name == "NormalTextColor") NormalTextColor = AttrToColor(value);
-  else if (name == "HoverTextColor") HoverTextColor = AttrToColor(value);
-  else if (name == "PushTextColor") PushTextColor = AttrToColor(value);
-  else if (name == "DisableTextColor") DisableTextColor = AttrToColor(value);
+  if (name == "FontSize")
+    FontSize = AttrToInt(value);
+  else if (name == "FontStyle")
+    FontStyle = AttrToInt(value);
+  else if (name == "HoverFontStyle")
+    HoverFontStyle = AttrToInt(value);
+  else if (name == "NormalTextColor")
+    NormalTextColor = AttrToColor(value);
+  else if (name == "HoverTextColor")
+    HoverTextColor = AttrToColor(value);
+  else if (name == "PushTextColor")
+    PushTextColor = AttrToColor(value);
+  else if (name == "DisableTextColor")
+    DisableTextColor = AttrToColor(value);
   else if (name == "HAlign" || name == "VAlign") {
     bool h = name == "HAlign";
     int a = h ? Align(value, "left", "right") : Align(value, "top", "bottom");

@@ -43,7 +43,9 @@ class CBoundsSurface : public ISWSurface {
     scratch->scratch_ = true;
     return scratch;
   }
-  void DrawImage(Image*, const Rect& dst, const Rect&, SWWrap, float) override { Add(dst.X, dst.Y, dst.Width, dst.Height); }
+  void DrawImage(Image*, const Rect& dst, const Rect&, SWWrap, float) override {
+    Add(dst.X, dst.Y, dst.Width, dst.Height);
+  }
   void DrawTemp(ISWSurface&, const Rect& dst, const Rect&, SWWrap, float) override {
     Add(dst.X, dst.Y, dst.Width, dst.Height);
   }
@@ -165,9 +167,9 @@ CSWGdiplusSurface::CSWGdiplusSurface(Gdiplus::Graphics* graphics, HDC dc) : grap
   HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
   DIBSECTION ds = {};
   if (!bitmap || GetObjectW(bitmap, sizeof(ds), &ds) != sizeof(ds)) return;
-  const bool rgb = ds.dsBmih.biCompression == BI_RGB ||
-                   (ds.dsBmih.biCompression == BI_BITFIELDS && ds.dsBitfields[0] == 0xFF0000 &&
-                    ds.dsBitfields[1] == 0xFF00 && ds.dsBitfields[2] == 0xFF);
+  const bool rgb =
+      ds.dsBmih.biCompression == BI_RGB || (ds.dsBmih.biCompression == BI_BITFIELDS && ds.dsBitfields[0] == 0xFF0000 &&
+                                            ds.dsBitfields[1] == 0xFF00 && ds.dsBitfields[2] == 0xFF);
   if (!ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32 || !rgb || ds.dsBm.bmWidth <= 0 || ds.dsBmih.biHeight <= 0 ||
       !PlainMapping(dc) || !BottomUp(static_cast<HBITMAP>(bitmap), dc, ds))
     return;
@@ -235,8 +237,7 @@ bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
     if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
     for (int y = part.Y; y < part.GetBottom(); ++y) {
       auto* out = reinterpret_cast<uint32_t*>(target_.top + y * target_.stride) + part.X;
-      const uint32_t* in =
-          cell.pixels.data() + static_cast<size_t>(y - dst.Y) * cell.bounds.Width + (part.X - dst.X);
+      const uint32_t* in = cell.pixels.data() + static_cast<size_t>(y - dst.Y) * cell.bounds.Width + (part.X - dst.X);
       for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
     }
   }
@@ -380,8 +381,8 @@ void CSWGdiplusSurface::Blit(const SWComposed& cell, const Point& at) {
   const CompositingQuality quality = graphics_->GetCompositingQuality();
   const bool plainBlend = quality == CompositingQualityDefault || quality == CompositingQualityHighSpeed ||
                           quality == CompositingQualityAssumeLinear;
-  if (DirectPixels() && plainBlend && cell.pixels.size() == static_cast<size_t>(cell.bounds.Width) * cell.bounds.Height &&
-      BlendDirect(cell, dst))
+  if (DirectPixels() && plainBlend &&
+      cell.pixels.size() == static_cast<size_t>(cell.bounds.Width) * cell.bounds.Height && BlendDirect(cell, dst))
     return;
   Rect src(0, 0, cell.bounds.Width, cell.bounds.Height), clip;
   if (ClipBounds(&clip)) {

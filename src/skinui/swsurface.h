@@ -35,11 +35,11 @@ class ISWSurface {
   // A 32-bit ARGB scratch surface; null when it cannot be made.
   virtual std::unique_ptr<ISWSurface> CreateTemp(int width, int height) = 0;
   // dst <- src of the image (pixel units); opacity below 1 scales alpha.
-  virtual void DrawImage(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src,
-                         SWWrap wrap, float opacity) = 0;
+  virtual void DrawImage(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                         float opacity) = 0;
   // The same with a scratch surface made by CreateTemp as the source.
-  virtual void DrawTemp(ISWSurface& temp, const Gdiplus::Rect& dst, const Gdiplus::Rect& src,
-                        SWWrap wrap, float opacity) = 0;
+  virtual void DrawTemp(ISWSurface& temp, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                        float opacity) = 0;
   virtual void FillRect(const Gdiplus::Rect& rc, Gdiplus::ARGB color) = 0;
   // 1-pixel outline.
   virtual void DrawFrame(const Gdiplus::Rect& rc, Gdiplus::ARGB color) = 0;
@@ -124,7 +124,7 @@ class CSWGdiplusSurface : public ISWSurface {
 
   Gdiplus::Graphics* graphics_;
   SWPixelTarget target_;
-  HRGN dcClip_ = nullptr;  // the DC's own clip when it was given, device units
+  HRGN dcClip_ = nullptr;                      // the DC's own clip when it was given, device units
   std::vector<Gdiplus::GraphicsState> clips_;  // saved by PushClip
   Gdiplus::Status last_ = Gdiplus::Ok;
 };

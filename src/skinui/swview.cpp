@@ -237,8 +237,10 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       return true;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_TAB) OnTab(GetKeyState(VK_SHIFT) < 0);
-      else SendTo(ShownFocus(), WM_KEYDOWN, wParam, lParam);
+      if (wParam == VK_TAB)
+        OnTab(GetKeyState(VK_SHIFT) < 0);
+      else
+        SendTo(ShownFocus(), WM_KEYDOWN, wParam, lParam);
       break;
     case WM_KEYUP:
       // A focus mark left on a page that was hidden since takes no keys:

@@ -196,11 +196,16 @@ HRESULT CSWCheckBox::get_accDefaultAction(VARIANT, BSTR* action) {
 bool CSWProgressBar::SetAttribute(std::string name, std::string value) {
   if (CSWControl::SetAttribute(name, value)) return true;
   using namespace UtilFunc;
-  if (name == "progresspos") progresspos = AttrToInt(value);
-  else if (name == "ShowPercent") ShowPercent = AttrToBool(value);
-  else if (name == "skinbar") skinbar = FindSkin(value);
-  else if (name == "skinbg") skinbg = FindSkin(value);
-  else return false;
+  if (name == "progresspos")
+    progresspos = AttrToInt(value);
+  else if (name == "ShowPercent")
+    ShowPercent = AttrToBool(value);
+  else if (name == "skinbar")
+    skinbar = FindSkin(value);
+  else if (name == "skinbg")
+    skinbg = FindSkin(value);
+  else
+    return false;
   return true;
 }
 

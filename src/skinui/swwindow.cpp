@@ -54,8 +54,7 @@ void CSWWindowBase::Destroy() {
 }
 
 void CSWWindowBase::Detach() {
-  if (hwnd_ && IsWindow(hwnd_) &&
-      GetWindowLongPtrW(hwnd_, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+  if (hwnd_ && IsWindow(hwnd_) && GetWindowLongPtrW(hwnd_, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
 }
 

@@ -136,8 +136,7 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   m_bRunning = false;
 
   if (IsWindow(hwnd))
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
   giveBack();
   if (owner && GetActiveWindow() == hwnd) SetActiveWindow(owner);
   Destroy();
@@ -272,9 +271,9 @@ void CSWHostWindow::CreateToolTip() {
     if (!InitToolTipClass()) TLOG_ERROR << "InitCommonControlsEx失败";
     RECT rc = {};
     GetClientRect(Hwnd(), &rc);
-    m_hToolTip = CreateWindowExW(0, TOOLTIPS_CLASSW, L"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_NOANIMATE | TTS_NOFADE,
-                                 rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, Hwnd(), nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+    m_hToolTip = CreateWindowExW(
+        0, TOOLTIPS_CLASSW, L"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX | TTS_NOANIMATE | TTS_NOFADE, rc.left, rc.top,
+        rc.right - rc.left, rc.bottom - rc.top, Hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!m_hToolTip) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "提示窗口创建失败,last error:" << err;
@@ -348,7 +347,8 @@ void CSWHostWindow::UpdateLayer() {
       if (!IntersectRect(&r, &d, &full)) continue;
       clear(r);
       CSWGdiObject part(CreateRectRgnIndirect(&r));
-      if (part) CombineRgn(static_cast<HRGN>(clip.get()), static_cast<HRGN>(clip.get()), static_cast<HRGN>(part.get()), RGN_OR);
+      if (part)
+        CombineRgn(static_cast<HRGN>(clip.get()), static_cast<HRGN>(clip.get()), static_cast<HRGN>(part.get()), RGN_OR);
     }
   }
   const HRGN rgn = static_cast<HRGN>(clip.get());
@@ -366,8 +366,8 @@ void CSWHostWindow::UpdateLayer() {
   SIZE size = {m_nWidth, m_nHeight};
   POINT src = {0, 0};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0, &blend,
-                                  ULW_ALPHA, &changed};
+  UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0,
+                                  &blend,       ULW_ALPHA,    &changed};
   UpdateLayeredWindowIndirect(Hwnd(), &info);
   dirty.clear();
 }

@@ -9,10 +9,15 @@
 #include "common/textconv.h"
 
 std::string SelfDeleteBatchText(const std::wstring& name) {
-  const std::wstring text = L":Repeat\t\n"
-                            L"del \"" + name + L"\"\r\n"
-                            L"if exist \"" + name + L"\" goto Repeat\r\n"
-                            L"del deleteSelf.bat";
+  const std::wstring text =
+      L":Repeat\t\n"
+      L"del \"" +
+      name +
+      L"\"\r\n"
+      L"if exist \"" +
+      name +
+      L"\" goto Repeat\r\n"
+      L"del deleteSelf.bat";
   return UtilFunc::WideToCodePage(text, CP_ACP);
 }
 
@@ -29,8 +34,8 @@ bool WriteAndStartSelfDelete(const std::wstring& programPath) {
 
   const std::string text = SelfDeleteBatchText(name);
   {
-    UtilFunc::CHandle file(CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    UtilFunc::CHandle file(
+        CreateFileW(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       TLOG_ERROR << "创建bat文件失败";
       return false;

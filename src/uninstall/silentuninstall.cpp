@@ -27,7 +27,9 @@ int UninstallSilent() {
   SHChangeNotify(SHCNE_ASSOCCHANGED, 0, nullptr, nullptr);
   DeleteSelf();
   const bool done = engine->LastStep() == StepDone;
-  if (done) TLOG_INFO << "卸载完成";
-  else TLOG_ERROR << "卸载未完成";
+  if (done)
+    TLOG_INFO << "卸载完成";
+  else
+    TLOG_ERROR << "卸载未完成";
   return done ? 0 : 1;
 }

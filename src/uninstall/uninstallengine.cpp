@@ -33,8 +33,10 @@ bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POIN
 void RemoveLink(const std::wstring& path, DWORD attributes) {
   std::wstring p = path;
   UtilFunc::StripTrailingBackslashes(p);
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(p.c_str());
-  else UtilFunc::DeleteFileW(p);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    RemoveDirectoryW(p.c_str());
+  else
+    UtilFunc::DeleteFileW(p);
 }
 
 }  // namespace
@@ -81,8 +83,7 @@ std::vector<std::wstring> CUninstall::CopySkipPaths() {
 // Skip paths match without regard to case or trailing backslashes.
 bool CUninstall::IsSkipped(const std::vector<std::wstring>& skip, std::wstring path) {
   UtilFunc::StripTrailingBackslashes(path);
-  return std::any_of(skip.begin(), skip.end(),
-                     [&](const std::wstring& s) { return UtilFunc::SamePath(s, path); });
+  return std::any_of(skip.begin(), skip.end(), [&](const std::wstring& s) { return UtilFunc::SamePath(s, path); });
 }
 
 unsigned __stdcall CUninstall::WorkerThread(void* self) {
@@ -96,8 +97,7 @@ int CUninstall::StartUnInstall(int wait) {
     TLOG_ERROR << "卸载已经开始,不再重复启动";
     return 0;
   }
-  worker_.reset(reinterpret_cast<HANDLE>(
-      _beginthreadex(nullptr, 0, &CUninstall::WorkerThread, this, 0, nullptr)));
+  worker_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CUninstall::WorkerThread, this, 0, nullptr)));
   if (!worker_) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建卸载线程失败,last error:" << err;
@@ -166,8 +166,10 @@ void CUninstall::DeleteUserDataFolder(const std::wstring& version) {
   }
   DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (IsLink(attributes)) RemoveLink(folder, attributes);
-  else DeleteFolderTree(folder);
+  if (IsLink(attributes))
+    RemoveLink(folder, attributes);
+  else
+    DeleteFolderTree(folder);
 }
 
 std::vector<std::wstring> CUninstall::ReadUninstallFileList() {
@@ -219,9 +221,12 @@ void CUninstall::DeleteListedFiles() {
     }
     DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;
-    if (IsLink(attributes)) RemoveLink(full, attributes);
-    else if (attributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolderTree(full);
-    else UtilFunc::DeleteFileW(full);
+    if (IsLink(attributes))
+      RemoveLink(full, attributes);
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+      DeleteFolderTree(full);
+    else
+      UtilFunc::DeleteFileW(full);
   }
 }
 

@@ -84,7 +84,7 @@ class CUninstall : public IUnInstall {
   std::vector<std::wstring> skipPaths_;  // without trailing backslashes
   UtilFunc::CCriticalSection lock_;
   std::wstring flagFile_;
-  std::wstring root_;     // with a trailing backslash once the worker runs
+  std::wstring root_;  // with a trailing backslash once the worker runs
   std::atomic<int> lastStep_{0};
   std::atomic<bool> cancel_{false};
   DWORD waitLimit_ = 600000;

@@ -12,10 +12,14 @@ CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::
 
 int CUnInstallFlow::DefaultControl(int page) {
   switch (page) {
-    case PageConfirm: return UninstallNow;
-    case PageProgress: return ProgressBar;
-    case PageFinish: return FinishButton;
-    case PageFail: return FailButton;
+    case PageConfirm:
+      return UninstallNow;
+    case PageProgress:
+      return ProgressBar;
+    case PageFinish:
+      return FinishButton;
+    case PageFail:
+      return FailButton;
   }
   return 0;
 }

@@ -27,7 +27,8 @@ CUnInstallMainDlg::CUnInstallMainDlg(IUnInstall* engine,
              [this, ask](int type, const std::wstring& title, const std::wstring& text) {
                return ask ? ask(Hwnd(), type, title, text) : MsgBoxNotShown;
              }),
-      flow_(*this, engine, [this] { return check_.MayStart(); }, std::move(selfPath)) {
+      flow_(
+          *this, engine, [this] { return check_.MayStart(); }, std::move(selfPath)) {
   if (engine_) engine_->SetCallBack(this);
 }
 
@@ -59,11 +60,11 @@ bool CUnInstallMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPAR
   switch (msg) {
     case WM_CREATE: {
       HINSTANCE self = GetModuleHandleW(nullptr);
-      HICON big = static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(101), IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-      HICON small = static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(101), IMAGE_ICON,
-                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                                  LR_SHARED));
+      HICON big = static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                GetSystemMetrics(SM_CYICON), LR_SHARED));
+      HICON small =
+          static_cast<HICON>(LoadImageW(self, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
       if (big) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
       if (small) SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
       return false;  // the host's creation follows
@@ -113,9 +114,7 @@ void CUnInstallMainDlg::ShowPage(int hidePage, int showPage) {
   }
 }
 
-void CUnInstallMainDlg::SetProgress(int value) {
-  View().SetControlAttribute("progresspos", std::to_string(value));
-}
+void CUnInstallMainDlg::SetProgress(int value) { View().SetControlAttribute("progresspos", std::to_string(value)); }
 
 void CUnInstallMainDlg::StartProgressTimer() { SetTimer(Hwnd(), ProgressTimer, ProgressPeriodMs, nullptr); }
 

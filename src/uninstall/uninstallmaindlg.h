@@ -13,9 +13,7 @@
 #include "uninstall/uninstallengine.h"
 #include "uninstall/uninstallflow.h"
 
-class CUnInstallMainDlg : public CSWindowImlp<CUnInstallMainDlg>,
-                          public IUnInstallCallBack,
-                          private IUnInstallPages {
+class CUnInstallMainDlg : public CSWindowImlp<CUnInstallMainDlg>, public IUnInstallCallBack, private IUnInstallPages {
  public:
   // `engine` is not owned and must outlive its worker (null shows the
   // failure page on start). `ask` shows the running-application question

@@ -100,8 +100,8 @@ std::vector<std::vector<uint32_t>> Frames(const std::string& bytes) {
         data.PixelFormat = PixelFormat32bppARGB;
         data.Scan0 = pixels.data();
         Gdiplus::Rect all(0, 0, static_cast<INT>(w), static_cast<INT>(h));
-        if (image.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                           PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        if (image.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                           &data) != Gdiplus::Ok)
           break;
         image.UnlockBits(&data);
         frames.push_back(std::move(pixels));
@@ -196,8 +196,8 @@ TEST_P(ArtworkTest, EverySkinHasWholeCellsAtEveryDpi) {
         EXPECT_GT(across ? cw : static_cast<int>(info.height), fixed);
       } else if (rule == "9cell") {
         int p[8] = {};
-        sscanf(a.get<std::string>("9CellParams").c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &p[0], &p[1], &p[2], &p[3],
-               &p[4], &p[5], &p[6], &p[7]);
+        sscanf(a.get<std::string>("9CellParams").c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &p[0], &p[1], &p[2], &p[3], &p[4],
+               &p[5], &p[6], &p[7]);
         EXPECT_GT(cw, Scaled(p[1], percent) + Scaled(p[2], percent));
         EXPECT_GT(static_cast<int>(info.height), Scaled(p[0], percent) + Scaled(p[3], percent));
       }
@@ -255,10 +255,10 @@ TEST_P(ArtworkTest, EveryImageShowsThePixelsOfItsPlainRendering) {
     const std::string ext = file.substr(file.rfind('.'));
     const std::string plainName = file.substr(0, file.size() - ext.size()) + ".plain" + ext;
     std::string built, plain;
-    ASSERT_TRUE(LoadResourceData(percent == 100 ? id : id + percent * 100000, ext == ".gif" ? L"GIF" : L"PNG",
-                                 &built, module_));
-    ASSERT_TRUE(testutil::ReadFile(base + L"\\" + std::to_wstring(percent) + L"\\" + testutil::Widen(plainName),
-                                   &plain));
+    ASSERT_TRUE(LoadResourceData(percent == 100 ? id : id + percent * 100000, ext == ".gif" ? L"GIF" : L"PNG", &built,
+                                 module_));
+    ASSERT_TRUE(
+        testutil::ReadFile(base + L"\\" + std::to_wstring(percent) + L"\\" + testutil::Widen(plainName), &plain));
     const auto got = Frames(built), want = Frames(plain);
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(got.size(), want.size());

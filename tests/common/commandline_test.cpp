@@ -26,8 +26,8 @@ const Case kCases[] = {
     {L"word /S", {{L"S", L"1"}}},
     {L"x-y", {{L"y", L"1"}}},
     {L"\"/X=C:\\a b\"", {{L"X", L"C:\\a"}}},  // a quote before the "/" does not count
-    {L"/X=\"C:\\open", {}},                    // still in quotes at the end: dropped
-    {L"/S /S=2", {{L"S", L"2"}}},                // the last occurrence wins
+    {L"/X=\"C:\\open", {}},                   // still in quotes at the end: dropped
+    {L"/S /S=2", {{L"S", L"2"}}},             // the last occurrence wins
     {L"/", {{L"", L"1"}}},
     {L"", {}},
 

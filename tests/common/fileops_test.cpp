@@ -29,8 +29,7 @@ class CRecordingSleeper : public UtilFunc::ISleeper {
 };
 
 UtilFunc::CHandle Hold(const std::wstring& path, DWORD share) {
-  return UtilFunc::CHandle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                       0, nullptr));
+  return UtilFunc::CHandle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 std::string Read(const std::wstring& path) {
@@ -39,9 +38,7 @@ std::string Read(const std::wstring& path) {
   return s;
 }
 
-bool Contains(const std::string& hay, const std::string& needle) {
-  return hay.find(needle) != std::string::npos;
-}
+bool Contains(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
 
 // A copy of the test library, loaded: the system lets it be renamed, not deleted.
 struct CLoadedCopy {
@@ -54,17 +51,15 @@ struct CLoadedCopy {
 
 std::wstring PendingRenames() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                    &key) != ERROR_SUCCESS)
     return std::wstring();
   UtilFunc::CRegKey owner(key);
   DWORD bytes = 0;
-  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
     return std::wstring();
   std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
-  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
-                   reinterpret_cast<BYTE*>(&data[0]), &bytes);
+  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &bytes);
   std::replace(data.begin(), data.end(), L'\0', L'\n');
   std::transform(data.begin(), data.end(), data.begin(), towlower);
   return data;
@@ -209,8 +204,7 @@ TEST(DeleteFolder, MissingPathFails) {
   EXPECT_EQ(UtilFunc::DeleteFolder(dir / L"missing", 1), 0);
   std::string log = testutil::LogTail(before);
   // The code is the removal's own (path not found), not one the logger left.
-  EXPECT_TRUE(Contains(log, "RemoveDirectory失败,last error:2") ||
-              Contains(log, "RemoveDirectory失败,last error:3"))
+  EXPECT_TRUE(Contains(log, "RemoveDirectory失败,last error:2") || Contains(log, "RemoveDirectory失败,last error:3"))
       << log;
 }
 
@@ -303,8 +297,8 @@ TEST(MoveFolderOver, ReplacesInPlaceAndDeletesWhatTheSourceLacks) {
   std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
   for (const wchar_t* n : {L"a.txt", L"ro.txt", L"sub\\b.txt", L"dir"})
     ASSERT_TRUE(testutil::WriteFileMkdirs(src + n, "new"));
-  for (const wchar_t* n : {L"a.txt", L"ro.txt", L"stale.txt", L"sub\\b.txt", L"sub\\gone.txt",
-                           L"kept\\x.txt", L"dir\\y.txt"})
+  for (const wchar_t* n :
+       {L"a.txt", L"ro.txt", L"stale.txt", L"sub\\b.txt", L"sub\\gone.txt", L"kept\\x.txt", L"dir\\y.txt"})
     ASSERT_TRUE(testutil::WriteFileMkdirs(dst + n, "old"));
   SetFileAttributesW((dst + L"ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 

@@ -13,17 +13,16 @@ TEST(InstallPaths, SafeFolderNames) {
 TEST(InstallPaths, InstallRoots) {
   for (const wchar_t* ok : {L"C:\\Apps\\Tarrow", L"D:\\O'Neil\\Tarrow\\", L"c:\\x", L"C:\\a b\\c"})
     EXPECT_TRUE(IsValidInstallRoot(ok)) << ok;
-  for (const wchar_t* bad : {L"", L"C:", L"C:\\", L"C:\\\\", L"Tarrow", L"\\Tarrow", L"\\\\srv\\share\\x",
-                             L"C:Tarrow", L"C:\\..\\x", L"C:\\a\\.", L"C:\\a\\\\b", L"1:\\a", L"C:\\a*"})
+  for (const wchar_t* bad : {L"", L"C:", L"C:\\", L"C:\\\\", L"Tarrow", L"\\Tarrow", L"\\\\srv\\share\\x", L"C:Tarrow",
+                             L"C:\\..\\x", L"C:\\a\\.", L"C:\\a\\\\b", L"1:\\a", L"C:\\a*"})
     EXPECT_FALSE(IsValidInstallRoot(bad)) << bad;
 }
 
 TEST(InstallPaths, OldVersionPattern) {
-  for (const wchar_t* yes : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"10.01.07N", L"1010107N",
-                             L"9 12-03N"})
+  for (const wchar_t* yes : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"10.01.07N", L"1010107N", L"9 12-03N"})
     EXPECT_TRUE(IsOldVersionFolderName(yes)) << yes;
-  for (const wchar_t* no : {L"10.01.07C", L"100.01.07N", L"10.01.07n", L"10.01.07N.old", L"",
-                            L"a.12.03N", L"9.1a.03N", L"9.12.0bN", L"9.12.03NN", L".9.12.03N", L"9.12.03"})
+  for (const wchar_t* no : {L"10.01.07C", L"100.01.07N", L"10.01.07n", L"10.01.07N.old", L"", L"a.12.03N", L"9.1a.03N",
+                            L"9.12.0bN", L"9.12.03NN", L".9.12.03N", L"9.12.03"})
     EXPECT_FALSE(IsOldVersionFolderName(no)) << no;
 }
 

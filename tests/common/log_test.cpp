@@ -21,8 +21,7 @@ TEST(Log, RecordFormatsAndGbkText) {
   const std::string error = "MoveFile\xca\xa7\xb0\xdc,last error:5";
   std::regex line_info(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} INFO  \[trivial\] )" +
                        std::regex_replace(info, std::regex(R"([.\\])"), R"(\$&)") + "\r?\n");
-  std::regex line_error(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} ERROR \[trivial\] )" +
-                        error + "\r?\n");
+  std::regex line_error(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\.\d{3} ERROR \[trivial\] )" + error + "\r?\n");
   EXPECT_TRUE(std::regex_search(tail, line_info)) << tail;
   EXPECT_TRUE(std::regex_search(tail, line_error)) << tail;
 }

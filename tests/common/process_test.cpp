@@ -37,8 +37,7 @@ std::string Field(const std::string& record, const std::string& key) {
 
 std::string Utf8(const std::wstring& w) {
   std::string out(w.size() * 3 + 1, '\0');
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &out[0], static_cast<int>(out.size()),
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
   out.resize(n > 0 ? n - 1 : 0);
   return out;
 }
@@ -73,7 +72,7 @@ TEST(RunProcess, CommandLineShowStateAndExitCode) {
     const char* showState;
   } cases[] = {
       {1, L"--exit=7 \"C:\\a b\"", "10"},  // SW_SHOWDEFAULT
-      {0, L"--exit=7", "0"},                // SW_HIDE
+      {0, L"--exit=7", "0"},               // SW_HIDE
       {0, L"", "0"},
   };
   for (const Case& c : cases) {

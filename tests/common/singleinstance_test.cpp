@@ -17,9 +17,7 @@ using testutil::CTempDir;
 namespace {
 
 // A name of this test run's own, so that nothing else running is disturbed.
-std::wstring LockName() {
-  return L"TarrowTest{" + std::to_wstring(GetCurrentProcessId()) + L"}";
-}
+std::wstring LockName() { return L"TarrowTest{" + std::to_wstring(GetCurrentProcessId()) + L"}"; }
 
 // Takes the lock on a thread of its own (a mutex is owned per thread) and
 // says whether it got it.

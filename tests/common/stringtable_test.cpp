@@ -8,8 +8,9 @@
 
 // The string table lives below the UI framework: the silent paths read it.
 TEST(StringTable, LoadsFromTextWithAByteOrderMark) {
-  ASSERT_TRUE(LoadStringTableXml("\xEF\xBB\xBF<strings><string id=\"st_a\">A</string>"
-                                 "<string id=\"st_b\">B b</string></strings>"));
+  ASSERT_TRUE(
+      LoadStringTableXml("\xEF\xBB\xBF<strings><string id=\"st_a\">A</string>"
+                         "<string id=\"st_b\">B b</string></strings>"));
   EXPECT_EQ(GetString(L"st_a"), L"A");
   EXPECT_EQ(GetString(L"st_b"), L"B b");
   EXPECT_EQ(GetString(L"st_missing"), L"");

@@ -122,9 +122,7 @@ class InstallDlgTest : public ::testing::Test {
       logic.OnTimer();
     }
   }
-  int BarPos() {
-    return static_cast<CSWProgressBar&>(*Find(InstallDlgIds::ProgressBar)).GetPos();
-  }
+  int BarPos() { return static_cast<CSWProgressBar&>(*Find(InstallDlgIds::ProgressBar)).GetPos(); }
 
   testutil::CTempDir tmp;
   CTestHost host;

@@ -183,7 +183,7 @@ TEST_F(InstallDlgTest, BrowseReplacesTheFolderUnchanged) {
 TEST_F(InstallDlgTest, LinksOpenTheirAddresses) {
   for (int id : {LicenseLink, CloudPlanLink, ExpPlanLink}) logic.OnCommand(id);
   EXPECT_EQ(system.urls, (std::vector<std::wstring>{GetString(L"licenseUrl"), GetString(L"cloudplanUrl"),
-                                                     GetString(L"expplanUrl")}));
+                                                    GetString(L"expplanUrl")}));
   EXPECT_FALSE(system.urls[0].empty());
 }
 
@@ -277,9 +277,9 @@ TEST(StageReportsTest, OnlyAHigherStageOrTheEndReachesTheWindow) {
   const struct {
     int stage;
     bool wanted;
-  } reports[] = {{StageUnpacking, true}, {StageUnpacking, false}, {StageWriting, true},
-                 {StageUnpacking, false}, {StageWriting, false},  {StageConfiguring, true},
-                 {StageDone, true},       {StageDone, true},      {StageFailed, true}};
+  } reports[] = {{StageUnpacking, true},  {StageUnpacking, false}, {StageWriting, true},
+                 {StageUnpacking, false}, {StageWriting, false},   {StageConfiguring, true},
+                 {StageDone, true},       {StageDone, true},       {StageFailed, true}};
   CStageReports filter;
   for (const auto& r : reports) EXPECT_EQ(filter.Wanted(r.stage), r.wanted) << "stage " << r.stage;
 }

@@ -20,9 +20,9 @@ bool KeyExists(REGSAM view) {
 
 void SetPath(REGSAM view, DWORD type, const void* data, DWORD size) {
   UtilFunc::CRegKey key;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
-                            key.receive(), nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, key.receive(), nullptr),
+      ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(key.get(), L"Path", 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
 }
 
@@ -33,8 +33,7 @@ void SetText(REGSAM view, DWORD type, const std::wstring& text) {
 class DefaultPathTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
-      RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, view, 0);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, view, 0);
   }
   std::wstring Fallback() { return ProgramFilesInstallRoot() + L"\\"; }
   testutil::CTempDir tmp;

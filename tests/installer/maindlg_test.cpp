@@ -104,8 +104,10 @@ AccInfo Describe(IAccessible* root, int id, IAccessible** keep = nullptr) {
   if (acc->get_accRole(I4(CHILDID_SELF), &v) == S_OK) info.role = v.lVal;
   VariantInit(&v);
   if (acc->get_accState(I4(CHILDID_SELF), &v) == S_OK) info.state = v.lVal;
-  if (keep) *keep = acc;
-  else acc->Release();
+  if (keep)
+    *keep = acc;
+  else
+    acc->Release();
   return info;
 }
 

@@ -87,8 +87,7 @@ TEST(Decompress, MemoryFileOf4GiBIsRefusedWithoutAFile) {
   MemoryFile big;
   big.size = 0x100000000ull;  // would map as 0 bytes through a 32-bit size
   big.complete = true;
-  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE),
-            UtilFunc::WriteMemoryFile(dir.path() + L"big.bin", big));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), UtilFunc::WriteMemoryFile(dir.path() + L"big.bin", big));
   EXPECT_FALSE(testutil::Exists(dir.path() + L"big.bin"));
 
   MemoryFile empty;

@@ -18,9 +18,7 @@ using testutil::IsDir;
 
 namespace {
 
-std::wstring Fixture(const wchar_t* name) {
-  return testutil::ModuleDir() + L"engine\\" + name + L".exe";
-}
+std::wstring Fixture(const wchar_t* name) { return testutil::ModuleDir() + L"engine\\" + name + L".exe"; }
 
 class CRecorder : public IInstallCallBack {
  public:
@@ -42,8 +40,8 @@ class CRecorder : public IInstallCallBack {
 
 std::wstring ReadRegValue(const wchar_t* name) {
   HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TarrowTest\\Engine", 0,
-                    KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TarrowTest\\Engine", 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
+      ERROR_SUCCESS)
     return L"<none>";
   wchar_t buf[512] = {};
   DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
@@ -175,8 +173,7 @@ TEST_F(InstallEngine, OldVersionFoldersGoOnlyAfterTheNewOneIsComplete) {
   ASSERT_EQ(Install(L"good"), StageDone);
   for (const wchar_t* gone : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"new"})
     EXPECT_FALSE(Exists(root_ + gone)) << gone;
-  for (const wchar_t* kept : {L"100.01.07N", L"10.01.07N.old", L"9.12.04N"})
-    EXPECT_TRUE(Exists(root_ + kept)) << kept;
+  for (const wchar_t* kept : {L"100.01.07N", L"10.01.07N.old", L"9.12.04N"}) EXPECT_TRUE(Exists(root_ + kept)) << kept;
 }
 
 TEST_F(InstallEngine, AVersionMatchingThePatternKeepsItsOwnFolder) {
@@ -188,8 +185,8 @@ TEST_F(InstallEngine, AVersionMatchingThePatternKeepsItsOwnFolder) {
 
 TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
   ASSERT_EQ(Install(L"good"), StageDone);
-  HANDLE h = CreateFileW((V() + L"bin\\tool.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE h =
+      CreateFileW((V() + L"bin\\tool.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Install(L"good"), StageDone);
   CloseHandle(h);
@@ -201,16 +198,15 @@ TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
 // and the payload folder too, so that it cannot be renamed as a whole.
 class CFileHolder : public IInstallCallBack {
  public:
-  CFileHolder(std::wstring folder, std::wstring file)
-      : folder_(std::move(folder)), file_(std::move(file)) {}
+  CFileHolder(std::wstring folder, std::wstring file) : folder_(std::move(folder)), file_(std::move(file)) {}
   ~CFileHolder() {
     CloseHandle(held_);
     CloseHandle(folderHeld_);
   }
   void OnInstallProgress(int stage, int total, int index) override {
     if (stage != StageWriting || index != total - 1) return;
-    folderHeld_ = CreateFileW(folder_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    folderHeld_ = CreateFileW(folder_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     held_ = CreateFileW((folder_ + file_).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   }
   void OnPackageSize(uint32_t) override {}
@@ -243,8 +239,7 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
 }
 
 // Every file below `folder` (with a trailing backslash) by its relative path.
-void ReadTree(const std::wstring& folder, const std::wstring& rel,
-              std::map<std::wstring, std::string>* files) {
+void ReadTree(const std::wstring& folder, const std::wstring& rel, std::map<std::wstring, std::string>* files) {
   WIN32_FIND_DATAW fd;
   HANDLE find = FindFirstFileW((folder + rel + L"*").c_str(), &fd);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -270,9 +265,8 @@ std::map<std::wstring, std::string> Tree(const std::wstring& folder) {
 
 // The identity of a folder on its volume, or 0 when it cannot be opened.
 uint64_t FolderId(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info = {};
   const BOOL ok = GetFileInformationByHandle(h, &info);
@@ -293,8 +287,8 @@ class CStagingWatcher : public IInstallCallBack {
     if (stage != StageWriting || index != total - 1) return;
     stagingId = FolderId(payload_);
     if (hold_)
-      held_ = CreateFileW(payload_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      held_ = CreateFileW(payload_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   }
   void OnPackageSize(uint32_t) override {}
   uint64_t stagingId = 0;
@@ -344,8 +338,8 @@ TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
 }
 
 TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
-  for (const wchar_t* fixture : {L"noconfig", L"malformed", L"noid", L"noitem", L"hostile", L"dots",
-                                 L"drive", L"empty"}) {
+  for (const wchar_t* fixture :
+       {L"noconfig", L"malformed", L"noid", L"noitem", L"hostile", L"dots", L"drive", L"empty"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(fixture)));
     ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
     size_t log = testutil::LogSize();
@@ -353,7 +347,7 @@ TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
     EXPECT_NE(testutil::LogTail(log).find("获取版本失败"), std::string::npos);
     EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
     EXPECT_FALSE(Exists(tmp_.path() + L"Corvo.exe"));  // nothing above the root
-    EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));         // root items wait for a good version
+    EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));        // root items wait for a good version
     EXPECT_FALSE(Exists(root_ + L"cache"));
     EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
     EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
@@ -402,7 +396,9 @@ TEST(StaticConfig, VersionOfTheFirstMatchingItem) {
     const wchar_t* version;
   } cases[] = {
       {"<staticconfigs><item id=\"ZKVersionString\">10.01.07C</item></staticconfigs>", L"10.01.07C"},
-      {"\xEF\xBB\xBF<staticconfigs><item id=\"VersionString\">1</item><item id=\"ZKVersionString\">2</item></staticconfigs>", L"2"},
+      {"\xEF\xBB\xBF<staticconfigs><item id=\"VersionString\">1</item><item "
+       "id=\"ZKVersionString\">2</item></staticconfigs>",
+       L"2"},
       {"<staticconfigs><item>no id</item><item id=\"ZKVersionString\">2</item></staticconfigs>", L""},
       {"<staticconfigs><other/><item id=\"ZKVersionString\">3</item></staticconfigs>", L"3"},
       {"<staticconfigs><item id=\"ZKVersionString\">4</item>", L""},

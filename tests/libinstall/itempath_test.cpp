@@ -69,7 +69,7 @@ TEST(FolderTree, MakesMissingParentsAndRefusesAFileInTheWay) {
   ASSERT_TRUE(testutil::WriteFile(dir / L"file", "x"));
   EXPECT_TRUE(UtilFunc::CreateFolderTree(dir / L"a\\b\\c"));
   EXPECT_TRUE(testutil::IsDir(dir / L"a\\b\\c"));
-  EXPECT_TRUE(UtilFunc::CreateFolderTree(dir / L"a\\b\\"));  // there already
+  EXPECT_TRUE(UtilFunc::CreateFolderTree(dir / L"a\\b\\"));          // there already
   EXPECT_TRUE(UtilFunc::CreateFolderTree(dir.path().substr(0, 2)));  // the drive itself
   for (const wchar_t* blocked : {L"file", L"file\\sub"}) {
     SetLastError(0);

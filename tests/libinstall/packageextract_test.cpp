@@ -143,8 +143,7 @@ TEST(PackageExtract, BadPackagesFailAlikeInBothModes) {
     EXPECT_EQ(c.hr, memory.hr) << testing::PrintToString(c.image);
     EXPECT_EQ(c.hr, direct.hr) << testing::PrintToString(c.image);
     EXPECT_EQ(memory.tree, direct.tree) << testing::PrintToString(c.image);
-    EXPECT_NE(std::string::npos, testutil::LogTail(logStart).find("ERROR"))
-        << testing::PrintToString(c.image);
+    EXPECT_NE(std::string::npos, testutil::LogTail(logStart).find("ERROR")) << testing::PrintToString(c.image);
     // Whatever was written is whole: each file is the source's file.
     for (const auto& file : FilesOf(direct.tree)) {
       ASSERT_EQ(1u, good.count(file.first)) << testing::PrintToString(file.first);
@@ -195,9 +194,7 @@ TEST(PackageExtract, ProgressCoversEachItemOncePerPhase) {
 // item waits for the preload to be held there, cancels and lets it go.
 class CGate : public CRecorder {
  public:
-  CGate()
-      : held(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        released(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  CGate() : held(CreateEventW(nullptr, TRUE, FALSE, nullptr)), released(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~CGate() override {
     CloseHandle(held);
     CloseHandle(released);

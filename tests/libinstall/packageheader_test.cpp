@@ -8,8 +8,7 @@
 namespace {
 
 // An image of `size` bytes with e_lfanew, P and a header "App." at P.
-std::string Image(size_t size, uint32_t lfanew, uint32_t p, const char* magic = "App.",
-                  unsigned char reserved = 0) {
+std::string Image(size_t size, uint32_t lfanew, uint32_t p, const char* magic = "App.", unsigned char reserved = 0) {
   std::string img(size, '\0');
   auto put = [&img](uint64_t at, uint32_t v) {
     for (int i = 0; i < 4 && at + i < img.size(); ++i) img[at + i] = static_cast<char>(v >> 8 * i);
@@ -50,12 +49,10 @@ TEST(PackageHeader, AcceptsOnlyAHeaderInsideTheImage) {
   };
   for (const auto& c : cases) {
     UtilFunc::PackageHeader h;
-    const bool ok = UtilFunc::ParsePackageHeader(
-        reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), &h);
+    const bool ok = UtilFunc::ParsePackageHeader(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), &h);
     EXPECT_EQ(c.ok, ok) << c.what;
     if (ok && c.ok) {
-      const uint32_t p = static_cast<unsigned char>(c.image[0x48]) |
-                         static_cast<unsigned char>(c.image[0x49]) << 8;
+      const uint32_t p = static_cast<unsigned char>(c.image[0x48]) | static_cast<unsigned char>(c.image[0x49]) << 8;
       EXPECT_EQ(p + 9u, h.archiveStart) << c.what;
       EXPECT_EQ(0x01020304u, h.unpackedSize) << c.what;
     }

@@ -31,9 +31,7 @@ void Walk(const std::wstring& root, const std::wstring& rel, Tree* tree) {
 
 }  // namespace
 
-std::wstring Fixture(const std::wstring& name) {
-  return testutil::ModuleDir() + L"payload\\" + name;
-}
+std::wstring Fixture(const std::wstring& name) { return testutil::ModuleDir() + L"payload\\" + name; }
 
 Tree ReadTree(const std::wstring& root) {
   Tree tree;
@@ -61,8 +59,8 @@ Tree ItemsOf(const Tree& tree) {
     const std::wstring& name = it->first;
     auto next = std::next(it);
     // Sorted, so anything inside a folder follows it directly.
-    const bool emptyFolder = name.back() == L'\\' &&
-                             (next == tree.end() || next->first.compare(0, name.size(), name) != 0);
+    const bool emptyFolder =
+        name.back() == L'\\' && (next == tree.end() || next->first.compare(0, name.size(), name) != 0);
     if (name.back() != L'\\' || emptyFolder) items.insert(*it);
   }
   return items;

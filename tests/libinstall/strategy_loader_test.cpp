@@ -20,11 +20,16 @@ std::vector<std::string> Kinds(const CInstallStrategy& s) {
   std::vector<std::string> kinds;
   for (const auto& strategy : s.Strategies()) {
     const ISetupStrategy& st = *strategy;
-    if (typeid(st) == typeid(CSetupStrategyForReg)) kinds.push_back("reg");
-    else if (typeid(st) == typeid(CSetupStrategyForProcess)) kinds.push_back("process");
-    else if (typeid(st) == typeid(CSetupStrategyForDesktopIcon)) kinds.push_back("desktopicon");
-    else if (typeid(st) == typeid(CSetupStrategyForStartMenu)) kinds.push_back("startmenu");
-    else kinds.push_back("?");
+    if (typeid(st) == typeid(CSetupStrategyForReg))
+      kinds.push_back("reg");
+    else if (typeid(st) == typeid(CSetupStrategyForProcess))
+      kinds.push_back("process");
+    else if (typeid(st) == typeid(CSetupStrategyForDesktopIcon))
+      kinds.push_back("desktopicon");
+    else if (typeid(st) == typeid(CSetupStrategyForStartMenu))
+      kinds.push_back("startmenu");
+    else
+      kinds.push_back("?");
   }
   return kinds;
 }
@@ -78,10 +83,17 @@ TEST(DocumentNumber, Table) {
     const char* text;
     uint32_t value;
   } cases[] = {
-      {"2000", 2000},          {"  42", 42},           {"+7", 7},
-      {"12ab", 12},            {"0x10", 0},            {"abc", 0},
-      {"", 0},                 {"-1", 0xFFFFFFFFu},    {"4294967295", 0xFFFFFFFFu},
-      {"99999999999999999999", 0xFFFFFFFFu},           {"-99999999999999", 0x80000000u},
+      {"2000", 2000},
+      {"  42", 42},
+      {"+7", 7},
+      {"12ab", 12},
+      {"0x10", 0},
+      {"abc", 0},
+      {"", 0},
+      {"-1", 0xFFFFFFFFu},
+      {"4294967295", 0xFFFFFFFFu},
+      {"99999999999999999999", 0xFFFFFFFFu},
+      {"-99999999999999", 0x80000000u},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDocumentNumber(c.text), c.value) << c.text;
 }
@@ -91,12 +103,10 @@ TEST(LoadStrategyCfg, KindsInDocumentOrderWithMacros) {
   // A folder name outside the ANSI code page, and a byte-order mark.
   CTempDir dir;
   std::wstring folder = dir / testutil::Widen(u8"\u0394\u76ee\u5f55");
-  ASSERT_TRUE(testutil::WriteFileMkdirs(folder + L"\\setup.xml",
-                                        std::string("\xEF\xBB\xBF") + kDocument));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(folder + L"\\setup.xml", std::string("\xEF\xBB\xBF") + kDocument));
   CInstallStrategy install;
   ASSERT_EQ(install.LoadStrategyCfg(folder + L"\\setup.xml"), 1);
-  EXPECT_EQ(Kinds(install), (std::vector<std::string>{"reg", "process", "desktopicon",
-                                                       "startmenu", "reg"}));
+  EXPECT_EQ(Kinds(install), (std::vector<std::string>{"reg", "process", "desktopicon", "startmenu", "reg"}));
 
   auto it = install.Strategies().begin();
   const RegItem& reg = static_cast<CSetupStrategyForReg&>(**it++).Items().front();
@@ -126,8 +136,7 @@ TEST(LoadStrategyCfg, FailuresLoadNothingToRun) {
       {"malformed", "<setup><install><reg></install></setup>", 0, 0},
       {"comment inside a kind", "<setup><install><reg><!-- x --></reg></install></setup>", 0, 0},
       {"attribute-less item", "<setup><install><process><item/></process></install></setup>", 0, 0},
-      {"no known kind", "<setup><install><file/><Reg><item a=\"1\"/></Reg></install></setup>", 1,
-       0},
+      {"no known kind", "<setup><install><file/><Reg><item a=\"1\"/></Reg></install></setup>", 1, 0},
       {"empty section", "<setup><install/></setup>", 1, 0},
   };
   for (const Case& c : cases) {
@@ -137,9 +146,7 @@ TEST(LoadStrategyCfg, FailuresLoadNothingToRun) {
     CInstallStrategy s;
     EXPECT_EQ(s.LoadStrategyCfg(dir / L"setup.xml"), c.result) << c.name;
     EXPECT_EQ(s.Strategies().size(), c.strategies) << c.name;
-    EXPECT_EQ(testutil::LogTail(before).find("读取安装配置失败") != std::string::npos,
-              c.result == 0)
-        << c.name;
+    EXPECT_EQ(testutil::LogTail(before).find("读取安装配置失败") != std::string::npos, c.result == 0) << c.name;
   }
 }
 

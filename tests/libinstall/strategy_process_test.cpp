@@ -45,18 +45,18 @@ TEST(ProcessStrategy, RunsItemsInOrderWithTheirCommandLines) {
   // Waits that end early, an endless wait (-1) on a short program, a missing
   // program in between: every item runs, each after the one before ended.
   CSetupStrategyForProcess proc;
-  LoadKind(proc, u8"<process>"
-                 "<item path=\"$INSTDIR\\missing.exe\" wait=\"60000\"/>"
-                 "<item path=\"$INSTDIR\\a.exe\" param=\"--exit=1 '$INSTDIR\\x y' '$VERSION'\""
-                 " wait=\"60000\" show=\"1\"/>"
-                 "<item path=\"$INSTDIR\\b.exe\" wait=\"-1\" show=\"0\"/>"
-                 "<item path=\"$INSTDIR\\c.exe\" param=\"\" wait=\"60000\" show=\"\"/>"
-                 "</process>");
+  LoadKind(proc,
+           u8"<process>"
+           "<item path=\"$INSTDIR\\missing.exe\" wait=\"60000\"/>"
+           "<item path=\"$INSTDIR\\a.exe\" param=\"--exit=1 '$INSTDIR\\x y' '$VERSION'\""
+           " wait=\"60000\" show=\"1\"/>"
+           "<item path=\"$INSTDIR\\b.exe\" wait=\"-1\" show=\"0\"/>"
+           "<item path=\"$INSTDIR\\c.exe\" param=\"\" wait=\"60000\" show=\"\"/>"
+           "</process>");
   proc.Install();
 
   const std::wstring root = dir.path() + L"root";
-  EXPECT_EQ(Field(a, "cmd"), UtilFunc::WideToUtf8(L"\"" + a + L"\" --exit=1 \"" + root +
-                                                  L"\\x y\" \"1.02.03\""));
+  EXPECT_EQ(Field(a, "cmd"), UtilFunc::WideToUtf8(L"\"" + a + L"\" --exit=1 \"" + root + L"\\x y\" \"1.02.03\""));
   EXPECT_EQ(Field(a, "show"), "10");
   EXPECT_EQ(Field(b, "cmd"), UtilFunc::WideToUtf8(L"\"" + b + L"\" "));
   EXPECT_EQ(Field(b, "show"), "0");
@@ -66,9 +66,7 @@ TEST(ProcessStrategy, RunsItemsInOrderWithTheirCommandLines) {
   GetCurrentDirectoryW(MAX_PATH, cwd);
   EXPECT_EQ(Field(c, "cwd"), UtilFunc::WideToUtf8(cwd));
   // All waited for: none is still running.
-  EXPECT_EQ(UtilFunc::IsExeRunning(L"a.exe") + UtilFunc::IsExeRunning(L"b.exe") +
-                UtilFunc::IsExeRunning(L"c.exe"),
-            0);
+  EXPECT_EQ(UtilFunc::IsExeRunning(L"a.exe") + UtilFunc::IsExeRunning(L"b.exe") + UtilFunc::IsExeRunning(L"c.exe"), 0);
 }
 
 TEST(ProcessStrategy, WaitIsBoundedAndNoWaitGoesOn) {
@@ -78,10 +76,11 @@ TEST(ProcessStrategy, WaitIsBoundedAndNoWaitGoesOn) {
   const std::wstring bounded = CopyHelper(dir / L"root\\bounded.exe");
   const std::wstring nowait = CopyHelper(dir / L"root\\nowait.exe");
   CSetupStrategyForProcess proc;
-  LoadKind(proc, "<process>"
-                 "<item path=\"$INSTDIR\\bounded.exe\" param=\"--sleep=60000\" wait=\"300\"/>"
-                 "<item path=\"$INSTDIR\\nowait.exe\" param=\"--sleep=60000\"/>"
-                 "</process>");
+  LoadKind(proc,
+           "<process>"
+           "<item path=\"$INSTDIR\\bounded.exe\" param=\"--sleep=60000\" wait=\"300\"/>"
+           "<item path=\"$INSTDIR\\nowait.exe\" param=\"--sleep=60000\"/>"
+           "</process>");
   EXPECT_EQ(proc.Items().back().wait, 0u);
   proc.Uninstall();
   // Both outlived the run and still run; the strategy ends nothing.

@@ -11,9 +11,7 @@ namespace {
 
 const REGSAM kView32 = KEY_WOW64_32KEY;
 
-std::wstring TestKey() {
-  return L"Software\\TarrowStrategyTest\\" + std::to_wstring(GetCurrentProcessId());
-}
+std::wstring TestKey() { return L"Software\\TarrowStrategyTest\\" + std::to_wstring(GetCurrentProcessId()); }
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
@@ -26,12 +24,10 @@ struct CValue {
 CValue Query(HKEY root, const std::wstring& subkey, const wchar_t* name, REGSAM view = kView32) {
   CValue v;
   UtilFunc::CRegKey key;
-  if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | view, key.receive()) != ERROR_SUCCESS)
-    return v;
+  if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | view, key.receive()) != ERROR_SUCCESS) return v;
   char buf[512];
   DWORD size = sizeof buf;
-  if (RegQueryValueExW(key.get(), name, nullptr, &v.type, reinterpret_cast<BYTE*>(buf), &size) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueExW(key.get(), name, nullptr, &v.type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS)
     return v;
   v.present = true;
   v.bytes.assign(buf, size);
@@ -52,8 +48,7 @@ std::string Dword(DWORD d) { return std::string(reinterpret_cast<const char*>(&d
 void DeleteTestKeys() {
   RegDeleteTreeW(HKEY_CURRENT_USER, TestKey().c_str());
   UtilFunc::CRegKey lm;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | kView32, lm.receive()) ==
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | kView32, lm.receive()) == ERROR_SUCCESS)
     RegDeleteTreeW(lm.get(), (L"TarrowStrategyTest\\" + std::to_wstring(GetCurrentProcessId())).c_str());
 }
 
@@ -69,17 +64,36 @@ class RegStrategy : public ::testing::Test {
 TEST_F(RegStrategy, InstallWritesValuesByType) {
   CMacroScope macros(L"C:\\Tarrow", L"");
   CSetupStrategyForReg reg;
-  LoadKind(reg, "<reg>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Path\" type=\"REG_SZ\" value=\"$INSTDIR\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Empty\" type=\"REG_SZ\" value=\"\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"\" type=\"REG_SZ\" value=\"default\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Hex\" type=\"REG_DWORD\" value=\"0x10\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Trail\" type=\"REG_DWORD\" value=\"12ab\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"All\" type=\"REG_DWORD\" value=\"-1\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\$INSTDIR\" name=\"NoType\" value=\"x\"/>"
-                "<item key=\"hkey_current_user\" subkey=\"" + key_ + "\" name=\"Lower\" type=\"REG_SZ\" value=\"x\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Sz\" type=\"reg_sz\" value=\"x\"/>"
-                "</reg>");
+  LoadKind(reg,
+           "<reg>"
+           "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Path\" type=\"REG_SZ\" value=\"$INSTDIR\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Empty\" type=\"REG_SZ\" value=\"\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"\" type=\"REG_SZ\" value=\"default\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Hex\" type=\"REG_DWORD\" value=\"0x10\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Trail\" type=\"REG_DWORD\" value=\"12ab\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"All\" type=\"REG_DWORD\" value=\"-1\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\$INSTDIR\" name=\"NoType\" value=\"x\"/>"
+               "<item key=\"hkey_current_user\" subkey=\"" +
+               key_ +
+               "\" name=\"Lower\" type=\"REG_SZ\" value=\"x\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Sz\" type=\"reg_sz\" value=\"x\"/>"
+               "</reg>");
   reg.Install();
 
   const std::wstring k = TestKey();
@@ -126,26 +140,52 @@ TEST_F(RegStrategy, MachineKeysGoToThe32BitView) {
 TEST_F(RegStrategy, UninstallDeletesValuesAndTrees) {
   const std::wstring k = TestKey();
   CSetupStrategyForReg setup;
-  LoadKind(setup, "<reg>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Keep\" type=\"REG_SZ\" value=\"k\"/>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Gone\" type=\"REG_SZ\" value=\"g\"/>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"\" type=\"REG_SZ\" value=\"d\"/>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\Tree\\A\\B\\C\" name=\"v\" type=\"REG_SZ\" value=\"1\"/>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\Tree\\A\\B2\" name=\"v\" type=\"REG_SZ\" value=\"1\"/>"
-                  "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\Empty\"/>"
-                  "</reg>");
+  LoadKind(setup,
+           "<reg>"
+           "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Keep\" type=\"REG_SZ\" value=\"k\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Gone\" type=\"REG_SZ\" value=\"g\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"\" type=\"REG_SZ\" value=\"d\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\Tree\\A\\B\\C\" name=\"v\" type=\"REG_SZ\" value=\"1\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\Tree\\A\\B2\" name=\"v\" type=\"REG_SZ\" value=\"1\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\Empty\"/>"
+               "</reg>");
   setup.Install();
   ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, k + L"\\Tree\\A\\B\\C"));
 
   CSetupStrategyForReg reg;
-  LoadKind(reg, "<reg>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\Missing\" name=\"Keep\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" subkeyname=\"Tree\" name=\"Keep\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" name=\"Gone\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\\Empty\"/>"
-                "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\"/>"
-                "<item key=\"hkey_current_user\" subkey=\"" + key_ + "\" name=\"Keep\"/>"
-                "</reg>");
+  LoadKind(reg,
+           "<reg>"
+           "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\Missing\" name=\"Keep\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" subkeyname=\"Tree\" name=\"Keep\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\" name=\"Gone\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\\Empty\"/>"
+               "<item key=\"HKEY_CURRENT_USER\" subkey=\"" +
+               key_ +
+               "\"/>"
+               "<item key=\"hkey_current_user\" subkey=\"" +
+               key_ +
+               "\" name=\"Keep\"/>"
+               "</reg>");
   reg.Uninstall();
 
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, k + L"\\Tree"));

@@ -85,14 +85,16 @@ class Shortcuts : public ::testing::Test {
 TEST_F(Shortcuts, InstallWritesLinksThatReadBack) {
   CMacroScope macros(root_, L"");
   CRebased<CSetupStrategyForDesktopIcon> desktop(base_);
-  LoadKind(desktop, "<desktopicon>"
-                    "<item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow.lnk\" cmd=\"/from desktop\""
-                    " icon=\"$INSTDIR\\app.ico\"/>"
-                    "<item file=\"$INSTDIR\\Corvo.exe\" link=\"Plain.lnk\"/>"
-                    "</desktopicon>");
+  LoadKind(desktop,
+           "<desktopicon>"
+           "<item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow.lnk\" cmd=\"/from desktop\""
+           " icon=\"$INSTDIR\\app.ico\"/>"
+           "<item file=\"$INSTDIR\\Corvo.exe\" link=\"Plain.lnk\"/>"
+           "</desktopicon>");
   CRebased<CSetupStrategyForStartMenu> menu(base_);
-  LoadKind(menu, "<startmenu><item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow\\Sub\\Tarrow.lnk\""
-                 " cmd=\"/menu\"/></startmenu>");
+  LoadKind(menu,
+           "<startmenu><item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow\\Sub\\Tarrow.lnk\""
+           " cmd=\"/menu\"/></startmenu>");
   desktop.Install();
   menu.Install();
 
@@ -110,16 +112,16 @@ TEST_F(Shortcuts, InstallWritesLinksThatReadBack) {
     ASSERT_TRUE(d.loaded);
     EXPECT_TRUE(UtilFunc::SamePath(d.target, root_ + L"\\Corvo.exe"));
     EXPECT_EQ(d.arguments, c.arguments);
-    EXPECT_TRUE(UtilFunc::SamePath(d.folder, root_ + L"\\") ||
-                UtilFunc::SamePath(d.folder, root_));
+    EXPECT_TRUE(UtilFunc::SamePath(d.folder, root_ + L"\\") || UtilFunc::SamePath(d.folder, root_));
     EXPECT_EQ(d.icon, c.icon);
     if (!c.icon.empty()) EXPECT_EQ(d.iconIndex, 0);
   }
 
   // A second install replaces the link.
   CRebased<CSetupStrategyForDesktopIcon> again(base_);
-  LoadKind(again, "<desktopicon><item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow.lnk\""
-                  " cmd=\"/second\"/></desktopicon>");
+  LoadKind(again,
+           "<desktopicon><item file=\"$INSTDIR\\Corvo.exe\" link=\"Tarrow.lnk\""
+           " cmd=\"/second\"/></desktopicon>");
   again.Install();
   EXPECT_EQ(ReadLink(base_ + L"Tarrow.lnk").arguments, L"/second");
 }
@@ -137,12 +139,13 @@ TEST_F(Shortcuts, CreateShortcutFailsWhenTheLinkCannotBeSaved) {
 }
 
 TEST_F(Shortcuts, UninstallRemovesLinksAndTheProductFolder) {
-  for (const wchar_t* f : {L"Tarrow\\Tarrow.lnk", L"Tarrow\\Help.lnk", L"Tarrow\\Sub\\x.txt",
-                           L"Desk.lnk", L"Other\\keep.lnk"})
+  for (const wchar_t* f :
+       {L"Tarrow\\Tarrow.lnk", L"Tarrow\\Help.lnk", L"Tarrow\\Sub\\x.txt", L"Desk.lnk", L"Other\\keep.lnk"})
     ASSERT_TRUE(testutil::WriteFileMkdirs(base_ + f, "lnk"));
   CRebased<CSetupStrategyForStartMenu> menu(base_);
-  LoadKind(menu, "<startmenu><item link=\"Tarrow\\Tarrow.lnk\"/><item link=\"Tarrow\"/>"
-                 "<item link=\"Tarrow\\Help.lnk\"/><item link=\"Gone.lnk\"/></startmenu>");
+  LoadKind(menu,
+           "<startmenu><item link=\"Tarrow\\Tarrow.lnk\"/><item link=\"Tarrow\"/>"
+           "<item link=\"Tarrow\\Help.lnk\"/><item link=\"Gone.lnk\"/></startmenu>");
   CRebased<CSetupStrategyForDesktopIcon> desktop(base_);
   LoadKind(desktop, "<desktopicon><item link=\"Desk.lnk\"/><item link=\"Desk.lnk\"/></desktopicon>");
   menu.Uninstall();
@@ -160,8 +163,8 @@ TEST_F(Shortcuts, UnsafeLinksAreLeftAlone) {
   const std::string abs(victimAbs.begin(), victimAbs.end());
   const std::string drive = abs.substr(2);  // "\Users\..." without the drive
   const std::string unc = "\\\\?\\" + abs;
-  const std::string items[] = {"", ".", "..\\victim.lnk", "a\\..\\..\\victim.lnk", abs, drive,
-                               unc, "..",   "./../victim.lnk", "C:victim.lnk"};
+  const std::string items[] = {"",  ".",  "..\\victim.lnk",  "a\\..\\..\\victim.lnk", abs, drive,
+                               unc, "..", "./../victim.lnk", "C:victim.lnk"};
   std::string xml;
   for (const std::string& link : items) xml += "<item link=\"" + link + "\" file=\"" + abs + "\"/>";
   size_t before = testutil::LogSize();
@@ -195,11 +198,8 @@ TEST(ShortcutFolders, AllUsersDesktopAndPrograms) {
   CSetupStrategyForDesktopIcon desktop;
   CSetupStrategyForStartMenu menu;
   wchar_t buf[MAX_PATH] = {};
-  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT,
-                             buf),
-            S_OK);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buf), S_OK);
   EXPECT_EQ(desktop.BaseFolder(), std::wstring(buf) + L"\\");
-  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_DEFAULT, buf),
-            S_OK);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_DEFAULT, buf), S_OK);
   EXPECT_EQ(menu.BaseFolder(), std::wstring(buf) + L"\\");
 }

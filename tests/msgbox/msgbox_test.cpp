@@ -103,8 +103,10 @@ TEST(MsgBox, AnswersByButton) {
     CMsgBox box;
     box.m_nType = c.type;
     INT_PTR r = RunBox(box, [&](CMsgBox& b) {
-      if (c.press) Click(b, c.press);
-      else PostMessageW(b.Hwnd(), WM_CLOSE, 0, 0);
+      if (c.press)
+        Click(b, c.press);
+      else
+        PostMessageW(b.Hwnd(), WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(r, c.answer);
     EXPECT_FALSE(box.Hwnd());

@@ -192,7 +192,8 @@ TEST(Edit, PopupSitsOverTheFrameAndFollowsTheWindow) {
       SelectObject(dc, old);
       ReleaseDC(e->RealHwnd(), dc);
       EXPECT_EQ(r.bottom - r.top, tm.tmHeight) << c.id;
-      EXPECT_LE(std::abs((r.top + r.bottom) - (c.room.top + c.room.bottom)), 1) << c.id << ": " << r.top << "," << r.bottom;
+      EXPECT_LE(std::abs((r.top + r.bottom) - (c.room.top + c.room.bottom)), 1)
+          << c.id << ": " << r.top << "," << r.bottom;
     } else {
       EXPECT_EQ(r.top, c.room.top) << c.id;
       EXPECT_EQ(r.bottom, c.room.bottom) << c.id;
@@ -423,8 +424,10 @@ TEST(Edit, PaintsTheInstallersColours) {
   for (int y = 0; y < rc.bottom; ++y)
     for (int x = 0; x < rc.right; ++x) {
       COLORREF c = GetPixel(dc, x, y);
-      if (c == 0x00F16A21) ++background;
-      else if (c == 0x00FFFFFF) ++white;
+      if (c == 0x00F16A21)
+        ++background;
+      else if (c == 0x00FFFFFF)
+        ++white;
     }
   SelectObject(dc, old);
   DeleteObject(bmp);

@@ -18,8 +18,9 @@ namespace {
 // The default skins of the bar: a track cell of 8 x 20 and a thumb cell of
 // 5 x 8, both tiled so that one draw shows the whole rectangle.
 void RegisterBarSkins() {
-  ASSERT_TRUE(LoadSkinsXml("<skins><skin id='scrollbg' imgsrc='104' rendertype='tile'/>"
-                           "<skin id='scrollthumb' imgsrc='101' statecount='4' rendertype='tile'/></skins>"));
+  ASSERT_TRUE(
+      LoadSkinsXml("<skins><skin id='scrollbg' imgsrc='104' rendertype='tile'/>"
+                   "<skin id='scrollthumb' imgsrc='101' statecount='4' rendertype='tile'/></skins>"));
 }
 
 std::string R(const RECT& r) {
@@ -167,8 +168,8 @@ TEST(Scrollbar, ScrollingByThumbAndContentPixels) {
     bool thumb;  // else content pixels
     int from, d, to;
   } cases[] = {
-      {true, 0, 10, 40},    {true, 40, -10, 0},   {true, 0, 62, 248},   {true, 700, 62, 750},
-      {true, 0, -5, 0},     {true, 750, 5, 750},  {false, 0, 25, 25},   {false, 25, -25, 0},
+      {true, 0, 10, 40},     {true, 40, -10, 0},  {true, 0, 62, 248},    {true, 700, 62, 750},
+      {true, 0, -5, 0},      {true, 750, 5, 750}, {false, 0, 25, 25},    {false, 25, -25, 0},
       {false, 740, 25, 750}, {false, 0, -25, 0},  {false, 750, 25, 750},
   };
   for (const auto& c : cases) {
@@ -178,8 +179,10 @@ TEST(Scrollbar, ScrollingByThumbAndContentPixels) {
     bar.SetContentSize(1000);
     bar.SetPageSize(250);
     bar.SetPosition(c.from);
-    if (c.thumb) bar.ScrollByThumb(c.d);
-    else bar.ScrollByContent(c.d);
+    if (c.thumb)
+      bar.ScrollByThumb(c.d);
+    else
+      bar.ScrollByContent(c.d);
     EXPECT_EQ(bar.GetPosition(), c.to) << c.thumb << " " << c.from << "+" << c.d;
     EXPECT_EQ(bar.GetThumbRect().top, 50 + static_cast<int>(c.to * 0.25f)) << c.from << "+" << c.d;
   }
@@ -255,9 +258,9 @@ TEST(List, DragsTheThumbUnderCapture) {
   struct {
     int x, y, position, thumbTop;
   } steps[] = {
-      {295, 70, 40, 60},   // 10 thumb pixels at ratio 0.25 scroll 40
-      {20, 80, 80, 70},    // away from the list the mouse still drags
-      {295, 40, 0, 50},    // clamped at the top
+      {295, 70, 40, 60},  // 10 thumb pixels at ratio 0.25 scroll 40
+      {20, 80, 80, 70},   // away from the list the mouse still drags
+      {295, 40, 0, 50},   // clamped at the top
       {295, 500, 750, 237},
   };
   for (const auto& s : steps) {
@@ -322,8 +325,8 @@ TEST(List, ItemHitTestLeavesTheBoundaryRowToNeither) {
     int position, y;  // y in the list
     int index, itemY;
   } cases[] = {
-      {0, 0, -1, 0}, {0, 1, 0, 1}, {0, 24, 0, 24}, {0, 25, -1, 0}, {0, 26, 1, 1}, {0, 249, 9, 24},
-      {40, 0, 1, 15}, {40, 10, -1, 0}, {40, 11, 2, 1},
+      {0, 0, -1, 0},   {0, 1, 0, 1},   {0, 24, 0, 24},  {0, 25, -1, 0}, {0, 26, 1, 1},
+      {0, 249, 9, 24}, {40, 0, 1, 15}, {40, 10, -1, 0}, {40, 11, 2, 1},
   };
   for (const auto& c : cases) {
     h.Bar().SetPosition(c.position);
@@ -348,14 +351,19 @@ TEST(List, DrawsItemsClippedAtTheEdgesThenTheBar) {
   h.list->Paint(s, nullptr, false);
   std::vector<std::string> ops;
   for (const DrawOp& op : s.Ops()) {
-    if (op.source == -3) ops.push_back("item " + Str(op.dst));
-    else if (op.source == -5) ops.push_back("clip " + Str(op.dst));
-    else if (op.source == -6) ops.push_back("unclip");
-    else if (op.source == -1) ops.push_back("bar " + Str(op.dst));
+    if (op.source == -3)
+      ops.push_back("item " + Str(op.dst));
+    else if (op.source == -5)
+      ops.push_back("clip " + Str(op.dst));
+    else if (op.source == -6)
+      ops.push_back("unclip");
+    else if (op.source == -1)
+      ops.push_back("bar " + Str(op.dst));
   }
   std::vector<std::string> want = {"clip 100,50,200,10", "item 100,35,200,25", "unclip"};
   for (int i = 2; i <= 10; ++i) want.push_back("item 100," + std::to_string(10 + 25 * i) + ",200,25");
-  for (const char* tail : {"clip 100,285,200,15", "item 100,285,200,25", "unclip", "bar 292,50,8,250", "bar 293,60,5,62"})
+  for (const char* tail :
+       {"clip 100,285,200,15", "item 100,285,200,25", "unclip", "bar 292,50,8,250", "bar 293,60,5,62"})
     want.push_back(tail);
   EXPECT_EQ(ops, want);
 }

@@ -51,7 +51,8 @@ class CRecordSurface : public ISWSurface {
     log_->push_back({id_, -4, rc, {}, SWWrap::None, 1, L"", f});
   }
   void DrawString(const std::wstring& text, const Gdiplus::RectF& rc, const SWTextFormat& fmt) override {
-    Gdiplus::Rect r(static_cast<int>(rc.X), static_cast<int>(rc.Y), static_cast<int>(rc.Width), static_cast<int>(rc.Height));
+    Gdiplus::Rect r(static_cast<int>(rc.X), static_cast<int>(rc.Y), static_cast<int>(rc.Width),
+                    static_cast<int>(rc.Height));
     log_->push_back({id_, -2, r, {}, SWWrap::None, 1, text, fmt});
   }
   void PushClip(const Gdiplus::Rect& rc) override { log_->push_back({id_, -5, rc, {}, SWWrap::None, 1, L"", {}}); }

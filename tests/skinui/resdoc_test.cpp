@@ -23,8 +23,14 @@ TEST(AttrValue, Integers) {
   struct {
     const char* text;
     int32_t want;
-  } cases[] = {{"12", 12}, {"  -7px", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"0x10", 0},
-               {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+  } cases[] = {{"12", 12},
+               {"  -7px", -7},
+               {"+3", 3},
+               {"abc", 0},
+               {"", 0},
+               {"0x10", 0},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(UtilFunc::AttrToInt(c.text), c.want) << c.text;
 }
 
@@ -57,7 +63,7 @@ TEST(Dpi, FactorFromLogicalDpi) {
     int dpi, percent;
     bool scaled;
   } cases[] = {{96, 100, false}, {108, 100, false}, {109, 125, true}, {120, 125, true}, {132, 125, true},
-               {144, 150, true}, {168, 150, true},  {169, 200, true},  {192, 200, true},  {72, 125, true}};
+               {144, 150, true}, {168, 150, true},  {169, 200, true}, {192, 200, true}, {72, 125, true}};
   for (const auto& c : cases) {
     DpiScale s = DpiScaleFromLogPixels(c.dpi);
     EXPECT_EQ(s.Percent, c.percent) << c.dpi;

@@ -18,7 +18,8 @@ std::string Layout(const std::string& body, const std::string& viewAttrs = "pos=
 }
 
 std::string R(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
 }
 
 }  // namespace
@@ -26,7 +27,9 @@ std::string R(const RECT& r) {
 TEST(Layout, PositionsAreScaledOneByOneAndMadeAbsolute) {
   {
     CSWView view;
-    ASSERT_TRUE(LoadLayoutXml(Layout("<div id='2' pos='7,1,100,50'><button id='3' pos='10,20'/></div>", "pos='23,18,600,400'"), view, nullptr));
+    ASSERT_TRUE(
+        LoadLayoutXml(Layout("<div id='2' pos='7,1,100,50'><button id='3' pos='10,20'/></div>", "pos='23,18,600,400'"),
+                      view, nullptr));
     EXPECT_EQ(R(FindControlById(view, 2)->GetRect()), "30,19,130,69");
     EXPECT_EQ(R(FindControlById(view, 3)->GetRect()), "40,39,40,39");  // zero size
   }
@@ -44,7 +47,9 @@ TEST(Layout, PositionsAreScaledOneByOneAndMadeAbsolute) {
 
 TEST(Layout, HugeNumbersSaturate) {
   CSWView view;
-  ASSERT_TRUE(LoadLayoutXml(Layout("<div id='2' pos='2147483000,5,2147483000,5'><text id='3' pos='2147483000,0,10,10'/></div>"), view, nullptr));
+  ASSERT_TRUE(
+      LoadLayoutXml(Layout("<div id='2' pos='2147483000,5,2147483000,5'><text id='3' pos='2147483000,0,10,10'/></div>"),
+                    view, nullptr));
   EXPECT_EQ(FindControlById(view, 2)->GetRect().right, INT32_MAX);
   EXPECT_EQ(FindControlById(view, 3)->GetRect().left, INT32_MAX);
 }
@@ -74,9 +79,10 @@ TEST(Layout, TagsCommentsAndErrors) {
 
 TEST(Layout, HiddenDivHidesAllChildrenAndShowsThemAgain) {
   CSWView view;
-  ASSERT_TRUE(LoadLayoutXml(Layout("<div id='2' visible='false' pos='0,0,50,50'>"
-                                   "<button id='3' visible='true' pos='0,0,5,5'/><button id='4' visible='false' pos='5,5,5,5'/></div>"),
-                            view, nullptr));
+  ASSERT_TRUE(LoadLayoutXml(
+      Layout("<div id='2' visible='false' pos='0,0,50,50'>"
+             "<button id='3' visible='true' pos='0,0,5,5'/><button id='4' visible='false' pos='5,5,5,5'/></div>"),
+      view, nullptr));
   EXPECT_FALSE(FindControlById(view, 3)->IsVisible());
   FindControlById(view, 2)->SetVisible(true);
   EXPECT_TRUE(FindControlById(view, 3)->IsVisible());
@@ -104,10 +110,10 @@ TEST(Tree, FactoryTagsAndCursors) {
   struct {
     const char* tag;
     bool hand, window, container;
-  } cases[] = {{"div", false, false, true},        {"img", false, false, false},      {"gif", false, false, false},
-               {"text", false, false, false},      {"link", true, false, false},      {"button", true, false, false},
-               {"checkbox", true, false, false},   {"progressbar", false, false, false}, {"edit", false, true, false},
-               {"richedit", false, true, false},   {"scrollbar", false, false, false}, {"list", true, false, false}};
+  } cases[] = {{"div", false, false, true},      {"img", false, false, false},         {"gif", false, false, false},
+               {"text", false, false, false},    {"link", true, false, false},         {"button", true, false, false},
+               {"checkbox", true, false, false}, {"progressbar", false, false, false}, {"edit", false, true, false},
+               {"richedit", false, true, false}, {"scrollbar", false, false, false},   {"list", true, false, false}};
   for (const auto& c : cases) {
     CSWControlPtr ctl = CreateControl(c.tag);
     ASSERT_TRUE(ctl) << c.tag;
@@ -131,8 +137,8 @@ TEST(Tree, HitTestAndFind) {
   FindControlById(view, 20)->SetEnabled(false);
   struct {
     int x, y, id;
-  } cases[] = {{110, 110, 1106}, {185, 110, 1106}, {199, 110, 1106}, {200, 110, 0}, {100, 119, 1106}, {100, 120, 0},
-               {10, 10, 0},      {10, 35, 0},      {305, 305, 10}, {500, 390, 0}};
+  } cases[] = {{110, 110, 1106}, {185, 110, 1106}, {199, 110, 1106}, {200, 110, 0},  {100, 119, 1106},
+               {100, 120, 0},    {10, 10, 0},      {10, 35, 0},      {305, 305, 10}, {500, 390, 0}};
   for (const auto& c : cases) {
     CSWControlPtr t = view.TargetAt(POINT{c.x, c.y});
     EXPECT_EQ(t ? t->GetId() : 0, c.id) << c.x << "," << c.y;
@@ -142,34 +148,39 @@ TEST(Tree, HitTestAndFind) {
 }
 
 TEST(Tree, PaintOrderClipDebugAndBadge) {
-  ASSERT_TRUE(LoadSkinsXml("<skins><skin id='t_dot' imgsrc='105'/><skin id='t_bg' imgsrc='102' rendertype='tile'/></skins>"));
+  ASSERT_TRUE(
+      LoadSkinsXml("<skins><skin id='t_dot' imgsrc='105'/><skin id='t_bg' imgsrc='102' rendertype='tile'/></skins>"));
   CSWView view;
-  ASSERT_TRUE(LoadLayoutXml(Layout("<div id='2' bgColor='0xFF112233' pos='10,10,100,100'>"
-                                   "<div id='3' skinbg='t_bg' pos='0,0,20,20'/><div id='4' visible='false' bgColor='0xFF000001' pos='0,0,5,5'/></div>"
-                                   "<img id='5' pos='200,200,30,30' HasRedDot='true' RedDotSkin='t_dot' RedDotPos='25,-3,8,8'/>",
-                                   "bgColor='0xFFFFFFFF' pos='0,0,600,400'"),
-                            view, nullptr));
+  ASSERT_TRUE(LoadLayoutXml(
+      Layout("<div id='2' bgColor='0xFF112233' pos='10,10,100,100'>"
+             "<div id='3' skinbg='t_bg' pos='0,0,20,20'/><div id='4' visible='false' bgColor='0xFF000001' "
+             "pos='0,0,5,5'/></div>"
+             "<img id='5' pos='200,200,30,30' HasRedDot='true' RedDotSkin='t_dot' RedDotPos='25,-3,8,8'/>",
+             "bgColor='0xFFFFFFFF' pos='0,0,600,400'"),
+      view, nullptr));
   CRecordSurface s;
   view.Paint(s, nullptr, true);
   std::vector<std::string> ops;
   for (const DrawOp& op : s.Ops())
     if (op.target == 0) ops.push_back(std::to_string(op.source) + ":" + Str(op.dst));
-  std::vector<std::string> want = {"-4:0,0,599,399", "-3:0,0,600,400", "-4:10,10,99,99", "-3:10,10,100,100",
-                                   "-4:10,10,19,19", "-1:10,10,20,20",  "-4:200,200,29,29", "1:225,197,8,8"};
+  std::vector<std::string> want = {"-4:0,0,599,399", "-3:0,0,600,400", "-4:10,10,99,99",   "-3:10,10,100,100",
+                                   "-4:10,10,19,19", "-1:10,10,20,20", "-4:200,200,29,29", "1:225,197,8,8"};
   EXPECT_EQ(ops, want);
   // A clip region away from a leaf control skips its OnDraw, not its container's.
   HRGN clip = CreateRectRgn(0, 0, 50, 50);
   CRecordSurface clipped;
   view.Paint(clipped, clip, false);
   DeleteObject(clip);
-  size_t badges = std::count_if(clipped.Ops().begin(), clipped.Ops().end(), [](const DrawOp& o) { return o.target == 0 && Str(o.dst) == "225,197,8,8"; });
+  size_t badges = std::count_if(clipped.Ops().begin(), clipped.Ops().end(),
+                                [](const DrawOp& o) { return o.target == 0 && Str(o.dst) == "225,197,8,8"; });
   EXPECT_EQ(badges, 1u);  // the badge is drawn whatever the clip
 }
 
 TEST(Tree, BuddyChainStopsAtRepeatsAndNeverSelf) {
   CSWView view;
-  ASSERT_TRUE(LoadLayoutXml(Layout("<link id='1' pos='0,0,10,10'/><button id='2' pos='20,0,10,10'/><button id='3' pos='40,0,10,10'/>"),
-                            view, nullptr));
+  ASSERT_TRUE(LoadLayoutXml(
+      Layout("<link id='1' pos='0,0,10,10'/><button id='2' pos='20,0,10,10'/><button id='3' pos='40,0,10,10'/>"), view,
+      nullptr));
   view.SetBuddy(2, 1);
   view.SetBuddy(3, 2);
   view.SetBuddy(1, 3);  // a cycle
@@ -195,8 +206,8 @@ TEST(Tree, BaseMessagesStatesAndCommands) {
     int state;
     size_t commands;
     bool handled;
-  } steps[] = {{WM_MOUSEMOVE, 0, 1, 0, true},   {WM_LBUTTONDOWN, 0, 2, 0, true}, {WM_LBUTTONUP, 0, 1, 1, true},
-               {WM_KEYUP, 'A', 1, 1, true},      {WM_KEYUP, VK_SPACE, 1, 2, true}, {WM_MOUSELEAVE, 0, 0, 2, true},
+  } steps[] = {{WM_MOUSEMOVE, 0, 1, 0, true}, {WM_LBUTTONDOWN, 0, 2, 0, true},  {WM_LBUTTONUP, 0, 1, 1, true},
+               {WM_KEYUP, 'A', 1, 1, true},   {WM_KEYUP, VK_SPACE, 1, 2, true}, {WM_MOUSELEAVE, 0, 0, 2, true},
                {WM_CHAR, 'x', 0, 2, false}};
   for (const auto& s : steps) {
     LRESULT r = 5;

@@ -179,7 +179,7 @@ TEST(View, CaptureTakesEveryMouseMoveUntilButtonUp) {
   EXPECT_EQ(host.view.GetHoverControl(), nullptr);
   host.Mouse(WM_LBUTTONUP, 410, 305);
   EXPECT_EQ(host.view.GetCaptureControl(), nullptr);
-  EXPECT_FALSE(bar->IsDragging());  // the bar got the button-up
+  EXPECT_FALSE(bar->IsDragging());     // the bar got the button-up
   EXPECT_TRUE(host.commands.empty());  // not the button under the mouse
 }
 

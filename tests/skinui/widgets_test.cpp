@@ -21,12 +21,14 @@ namespace {
 // square for tiled bars (102) and the three-frame GIF (110: 5, 0 and 20
 // hundredths).
 void LoadDocs() {
-  ASSERT_TRUE(LoadSkinsXml("<skins><skin id='w_cells' imgsrc='100' statecount='4'/>"
-                           "<skin id='w_tile' imgsrc='102' rendertype='tile'/>"
-                           "<skin id='w_single' imgsrc='105'/>"
-                           "<skin id='w_anim' imgsrc='110' type='GIF'/></skins>"));
-  ASSERT_TRUE(LoadStylesXml("<styles><style id='w_st' NormalTextColor='0xFF000001' HoverTextColor='0xFF000002'"
-                            " PushTextColor='0xFF000003' DisableTextColor='0xFF000004' HoverFontStyle='4'/></styles>"));
+  ASSERT_TRUE(
+      LoadSkinsXml("<skins><skin id='w_cells' imgsrc='100' statecount='4'/>"
+                   "<skin id='w_tile' imgsrc='102' rendertype='tile'/>"
+                   "<skin id='w_single' imgsrc='105'/>"
+                   "<skin id='w_anim' imgsrc='110' type='GIF'/></skins>"));
+  ASSERT_TRUE(
+      LoadStylesXml("<styles><style id='w_st' NormalTextColor='0xFF000001' HoverTextColor='0xFF000002'"
+                    " PushTextColor='0xFF000003' DisableTextColor='0xFF000004' HoverFontStyle='4'/></styles>"));
 }
 
 using DpiGuard = skintest::CDpiScope;
@@ -74,8 +76,8 @@ std::vector<std::string> Trace(const CRecordSurface& s) {
     if (op.target != 0 && op.source == -1) out.push_back("cell:" + Str(op.src));
     if (op.target == 0 && op.source >= -1) out.push_back("draw:" + Str(op.dst));
     if (op.target == 0 && op.source == -2)
-      out.push_back("text:" + Str(op.dst) + " " + Narrow(op.text) + " #" + std::to_string(op.format.color & 0xFF) + "/" +
-                    std::to_string(op.format.fontStyle));
+      out.push_back("text:" + Str(op.dst) + " " + Narrow(op.text) + " #" + std::to_string(op.format.color & 0xFF) +
+                    "/" + std::to_string(op.format.fontStyle));
   }
   return out;
 }
@@ -114,7 +116,10 @@ TEST(Widgets, CellsAndCaptionsByState) {
       {"checkbox", box + " check='true'", 1, {"cell:78,0,26,22", "draw:10,29,26,22", "text:43,20,167,40 Agree #2/4"}},
       {"checkbox", box + " check='true'", 2, {"cell:78,0,26,22", "draw:10,29,26,22", "text:43,20,167,40 Agree #3/4"}},
       {"checkbox", box + " check='true'", 4, {"cell:52,0,26,22", "draw:10,29,26,22", "text:43,20,167,40 Agree #4/0"}},
-      {"checkbox", "skin='w_cells' pos='0,0,50,10'", 0, {"cell:0,0,26,22", "draw:0,-6,26,22"}},  // taller than the control
+      {"checkbox",
+       "skin='w_cells' pos='0,0,50,10'",
+       0,
+       {"cell:0,0,26,22", "draw:0,-6,26,22"}},  // taller than the control
       {"img", "skin='w_cells' pos='5,5,80,80'", 1, {"cell:0,0,26,22", "draw:5,5,26,22"}},
       {"img", "skin='w_cells' pos='5,5,80,80'", 4, {"cell:0,0,26,22", "draw:5,5,26,22"}},
       {"img", "skin='w_tile' pos='5,5,300,20'", 0, {"draw:5,5,300,20"}},
@@ -159,11 +164,14 @@ TEST(Widgets, MissingSkinOrStyleOrCaption) {
       {"progressbar", "skinbar='w_tile' progresspos='50' pos='0,0,100,8'", {}},
       {"progressbar", "skinbg='w_tile' skinbar='nope' progresspos='50' pos='0,0,100,8'", {}},
       // A style id the document lacks: the bars without the percentage.
-      {"progressbar", "skinbg='w_tile' skinbar='w_tile' style='center' ShowPercent='true' progresspos='50' pos='0,0,100,8'",
+      {"progressbar",
+       "skinbg='w_tile' skinbar='w_tile' style='center' ShowPercent='true' progresspos='50' pos='0,0,100,8'",
        {"draw:0,0,100,8", "draw:0,0,50,8"}},
-      {"progressbar", "skinbg='w_tile' skinbar='w_tile' style='w_st' ShowPercent='TRUE' progresspos='45' pos='0,0,100,8'",
+      {"progressbar",
+       "skinbg='w_tile' skinbar='w_tile' style='w_st' ShowPercent='TRUE' progresspos='45' pos='0,0,100,8'",
        {"draw:0,0,100,8", "draw:0,0,45,8", "text:0,0,100,8 45% #1/0"}},
-      {"progressbar", "skinbg='w_tile' skinbar='w_tile' style='w_st' ShowPercent='yes' progresspos='45' pos='0,0,100,8'",
+      {"progressbar",
+       "skinbg='w_tile' skinbar='w_tile' style='w_st' ShowPercent='yes' progresspos='45' pos='0,0,100,8'",
        {"draw:0,0,100,8", "draw:0,0,45,8"}},
   };
   for (const auto& c : cases) {
@@ -206,8 +214,9 @@ TEST(Widgets, ProgressWidthsStayInsideTheControl) {
 TEST(Widgets, ProgressPositionByTheView) {
   LoadDocs();
   CTestHost host;
-  ASSERT_TRUE(host.Open("<window width='600' height='400'><view pos='0,0,600,400'>"
-                        "<progressbar id='1204' skinbg='w_tile' skinbar='w_tile' pos='0,380,200,10'/></view></window>"));
+  ASSERT_TRUE(
+      host.Open("<window width='600' height='400'><view pos='0,0,600,400'>"
+                "<progressbar id='1204' skinbg='w_tile' skinbar='w_tile' pos='0,380,200,10'/></view></window>"));
   host.Pump();
   host.view.DirtyRects().clear();
   host.view.SetControlAttribute("progresspos", "45");
@@ -329,7 +338,9 @@ TEST(GifImage, WhenNoTimerStarts) {
 TEST(GifImage, RealTimerReachesTheView) {
   LoadDocs();
   CTestHost host;
-  ASSERT_TRUE(host.Open("<window width='600' height='400'><view pos='0,0,600,400'><gif id='2' skin='w_anim' pos='0,0,8,8'/></view></window>"));
+  ASSERT_TRUE(
+      host.Open("<window width='600' height='400'><view pos='0,0,600,400'><gif id='2' skin='w_anim' "
+                "pos='0,0,8,8'/></view></window>"));
   CSWSkin* skin = FindSkin("w_anim");
   // Wait for the window's first frame tick and hand it to the tree.
   MSG m = {};
@@ -352,7 +363,8 @@ using testutil::I4;
 
 IAccessible* ChildOf(HWND hwnd, LONG id) {
   IAccessible* root = nullptr;
-  if (AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&root)) != S_OK) return nullptr;
+  if (AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&root)) != S_OK)
+    return nullptr;
   IAccessible* acc = testutil::AccChild(root, -id);
   root->Release();
   return acc;
@@ -396,9 +408,11 @@ class CWinEvents {
     if (self_ && object == OBJID_CLIENT) self_->seen.push_back(Name(event) + ":" + std::to_string(child));
   }
   static std::string Name(DWORD e) {
-    return e == EVENT_OBJECT_STATECHANGE ? "state" : e == EVENT_OBJECT_VALUECHANGE ? "value"
-         : e == EVENT_OBJECT_NAMECHANGE  ? "name"  : e == EVENT_OBJECT_FOCUS       ? "focus"
-                                                                                    : std::to_string(e);
+    return e == EVENT_OBJECT_STATECHANGE   ? "state"
+           : e == EVENT_OBJECT_VALUECHANGE ? "value"
+           : e == EVENT_OBJECT_NAMECHANGE  ? "name"
+           : e == EVENT_OBJECT_FOCUS       ? "focus"
+                                           : std::to_string(e);
   }
   static CWinEvents* self_;
   HWINEVENTHOOK hook_ = nullptr;
@@ -465,17 +479,22 @@ TEST(CheckBox, ClickTogglesAndRaisesTheEventsOnce) {
 
 TEST(CheckBox, AccessibleRoleStateAndDefaultAction) {
   CTestHost host;
-  ASSERT_TRUE(host.Open("<window width='600' height='400'><view pos='0,0,600,400'>"
-                        "<checkbox id='5' caption='Agree' keytabstop='true' check='true' pos='0,0,100,20'/>"
-                        "<text id='7' pos='0,30,10,10'/><link id='8' pos='0,50,10,10'/><button id='9' pos='0,70,10,10'/>"
-                        "<img id='10' pos='0,90,10,10'/><gif id='11' pos='0,110,10,10'/>"
-                        "<progressbar id='12' pos='0,130,10,10'/></view></window>"));
+  ASSERT_TRUE(
+      host.Open("<window width='600' height='400'><view pos='0,0,600,400'>"
+                "<checkbox id='5' caption='Agree' keytabstop='true' check='true' pos='0,0,100,20'/>"
+                "<text id='7' pos='0,30,10,10'/><link id='8' pos='0,50,10,10'/><button id='9' pos='0,70,10,10'/>"
+                "<img id='10' pos='0,90,10,10'/><gif id='11' pos='0,110,10,10'/>"
+                "<progressbar id='12' pos='0,130,10,10'/></view></window>"));
   struct {
     LONG id;
     HRESULT hr;
     LONG role;
-  } roles[] = {{5, S_OK, ROLE_SYSTEM_CHECKBUTTON}, {7, S_OK, ROLE_SYSTEM_STATICTEXT}, {8, S_OK, ROLE_SYSTEM_LINK},
-               {9, S_OK, ROLE_SYSTEM_PUSHBUTTON},  {10, E_NOTIMPL, 0},                  {11, E_NOTIMPL, 0},
+  } roles[] = {{5, S_OK, ROLE_SYSTEM_CHECKBUTTON},
+               {7, S_OK, ROLE_SYSTEM_STATICTEXT},
+               {8, S_OK, ROLE_SYSTEM_LINK},
+               {9, S_OK, ROLE_SYSTEM_PUSHBUTTON},
+               {10, E_NOTIMPL, 0},
+               {11, E_NOTIMPL, 0},
                {12, E_NOTIMPL, 0}};
   for (const auto& r : roles) {
     IAccessible* acc = ChildOf(host.Hwnd(), r.id);

@@ -45,8 +45,10 @@ class CProbe : public CSWindowImlp<CProbe> {
         return true;
       case WM_APP:
         Note("loop");
-        if (onLoop) onLoop(*this);
-        else EndModal(1);
+        if (onLoop)
+          onLoop(*this);
+        else
+          EndModal(1);
         // A script that stopped early (a failed assertion) ends with -1.
         PostMessageW(hwnd, WM_APP + 1, static_cast<WPARAM>(-1), 0);
         return true;
@@ -209,7 +211,8 @@ std::vector<std::wstring> g_tipLog;
 
 LRESULT CALLBACK RecordTip(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == TTM_ACTIVATE) g_tipLog.push_back(wParam ? L"on" : L"off");
-  if (msg == TTM_UPDATETIPTEXTW) g_tipLog.push_back(L"text:" + std::wstring(reinterpret_cast<TOOLINFOW*>(lParam)->lpszText));
+  if (msg == TTM_UPDATETIPTEXTW)
+    g_tipLog.push_back(L"text:" + std::wstring(reinterpret_cast<TOOLINFOW*>(lParam)->lpszText));
   return CallWindowProcW(g_tipProc, hwnd, msg, wParam, lParam);
 }
 
@@ -220,8 +223,8 @@ TEST(HostWindow, TooltipFollowsTheHotControl) {
   w.onLoop = [](CProbe& p) {
     ASSERT_NE(p.ToolTip(), nullptr);
     g_tipLog.clear();
-    g_tipProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(p.ToolTip(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordTip)));
+    g_tipProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(p.ToolTip(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordTip)));
     for (POINT pt : {POINT{30, 130}, POINT{31, 131}, POINT{150, 80}, POINT{30, 130}, POINT{130, 130}})
       SendMessageW(p.Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
     SetWindowLongPtrW(p.ToolTip(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tipProc));
@@ -230,8 +233,8 @@ TEST(HostWindow, TooltipFollowsTheHotControl) {
   w.DoModal(nullptr);
   // Same control twice: nothing new; the background deactivates; a control
   // without a tip gets its empty text.
-  EXPECT_EQ(g_tipLog, (std::vector<std::wstring>{L"text:Tip twenty", L"on", L"off", L"text:Tip twenty", L"on",
-                                                 L"text:", L"on"}));
+  EXPECT_EQ(g_tipLog,
+            (std::vector<std::wstring>{L"text:Tip twenty", L"on", L"off", L"text:Tip twenty", L"on", L"text:", L"on"}));
 }
 
 TEST(HostWindow, RepaintChangesOnlyTheDirtyRectangles) {
@@ -249,8 +252,10 @@ TEST(HostWindow, RepaintChangesOnlyTheDirtyRectangles) {
       for (int x = 0; x < p.Width(); ++x) {
         const size_t i = static_cast<size_t>(y) * p.Width() + x;
         POINT pt = {x, y};
-        if (PtInRect(&kDiv10, pt)) wrongInside += after[i] != 0xFFFF00FF;
-        else if (x < 290 || y < 190) changedOutside += after[i] != before[i];
+        if (PtInRect(&kDiv10, pt))
+          wrongInside += after[i] != 0xFFFF00FF;
+        else if (x < 290 || y < 190)
+          changedOutside += after[i] != before[i];
       }
     }
     EXPECT_EQ(wrongInside, 0);
@@ -318,9 +323,7 @@ class CLiveWindow : public CSWWindowBase {
 }  // namespace
 
 TEST(HostWindow, DestroyedSafelyInEveryState) {
-  {
-    CProbe never;
-  }
+  { CProbe never; }
   {
     CProbe failed(kNoWindowLayout);
     EXPECT_EQ(failed.DoModal(nullptr), 0);
@@ -364,7 +367,9 @@ TEST(HostWindow, AnimationsThroughTheInjectedWait) {
       ASSERT_EQ(frames.size(), s.frames);
       for (size_t i = 0; i < frames.size(); ++i) {
         const RECT& rc = frames[i].rc;
-        const int width = s.mode == 1 ? 300 - 50 * static_cast<int>(i) : s.mode == 0 ? 50 * static_cast<int>(i + 1) : 300;
+        const int width = s.mode == 1   ? 300 - 50 * static_cast<int>(i)
+                          : s.mode == 0 ? 50 * static_cast<int>(i + 1)
+                                        : 300;
         EXPECT_EQ(rc.right - rc.left, width);
         EXPECT_EQ(frames[i].alpha, s.mode == 0 ? 255 : 245 - 10 * static_cast<int>(i));
         EXPECT_EQ(frames[i].pushed, width > 0);

@@ -58,7 +58,8 @@ class UninstallEngine : public ::testing::Test {
   void SetUp() override {
     root_ = tmp_.path() + L"Tarrow\\";
     appData_ = tmp_.path() + L"AppData";
-    appDataOverride_ = std::make_unique<UtilFunc::CSpecialFolderOverride>(UtilFunc::SpecialFolder::RoamingAppData, appData_);
+    appDataOverride_ =
+        std::make_unique<UtilFunc::CSpecialFolderOverride>(UtilFunc::SpecialFolder::RoamingAppData, appData_);
     Write(L"Corvo.ini", "[Common]\r\nVersion=10.01.07C\r\n");
     Write(L"Corvo.exe", "main");
     Write(L"Uninstall.exe", "self");
@@ -79,17 +80,14 @@ class UninstallEngine : public ::testing::Test {
   }
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarrowTest"); }
 
-  void Write(const std::wstring& rel, const std::string& bytes) {
-    ASSERT_TRUE(WriteFileMkdirs(root_ + rel, bytes));
-  }
+  void Write(const std::wstring& rel, const std::string& bytes) { ASSERT_TRUE(WriteFileMkdirs(root_ + rel, bytes)); }
   void Run(CUninstall& engine) {
     engine.SetInstallRoot(root_);
     ASSERT_EQ(engine.StartUnInstall(1), 1);
   }
   static bool KeyExists(const wchar_t* subkey) {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-      return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
   }
@@ -226,7 +224,8 @@ TEST_F(UninstallEngine, ModuleInUseIsParkedUnderItsTmpName) {
 }
 
 TEST_F(UninstallEngine, HostileOrEmptyVersionNeverWidensTheDeletion) {
-  for (const char* ini : {"[Common]\r\nVersion=..\\..\r\n", "[Common]\r\nVersion=\r\n", "", "[Common]\r\nVersion=C:\r\n"}) {
+  for (const char* ini :
+       {"[Common]\r\nVersion=..\\..\r\n", "[Common]\r\nVersion=\r\n", "", "[Common]\r\nVersion=C:\r\n"}) {
     SCOPED_TRACE(ini);
     Write(L"Corvo.ini", ini);
     Write(L"9.12.03N\\old.dll", "old");
@@ -234,7 +233,7 @@ TEST_F(UninstallEngine, HostileOrEmptyVersionNeverWidensTheDeletion) {
     Run(engine);
     EXPECT_TRUE(Exists(root_ + L"keep.txt"));
     EXPECT_TRUE(Exists(root_ + L"10.01.07C\\setup.xml"));  // no document was run
-    EXPECT_FALSE(Exists(root_ + L"9.12.03N"));              // version folders still go
+    EXPECT_FALSE(Exists(root_ + L"9.12.03N"));             // version folders still go
     EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\9.12.03N\\user.db"));
     EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\10.01.07C\\user.db"));
     EXPECT_TRUE(Exists(tmp_.path() + L"Tarrow"));
@@ -246,7 +245,8 @@ TEST_F(UninstallEngine, ListedPathsOutsideTheRootAreSkipped) {
   ASSERT_TRUE(WriteFileMkdirs(tmp_.path() + L"outside.txt", "x"));
   std::string doc = R"(<setup><uninstall><file>
       <item path="$INSTDIR\..\outside.txt"/>
-      <item path=")" + UtilFunc::LogText(tmp_.path()) + R"(outside.txt"/>
+      <item path=")" +
+                    UtilFunc::LogText(tmp_.path()) + R"(outside.txt"/>
       <item path="$INSTDIR"/>
       <item path="$INSTDIR\."/>
       <item path="C:\"/>
@@ -322,8 +322,8 @@ TEST(SelfDelete, RemovesTheProgramOnceItHasEnded) {
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   std::wstring line = L"\"" + program + L"\" /c ping -n 2 127.0.0.1 >nul";
-  ASSERT_TRUE(CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                             nullptr, folder.c_str(), &si, &pi));
+  ASSERT_TRUE(CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             folder.c_str(), &si, &pi));
   ASSERT_TRUE(WriteAndStartSelfDelete(program));
   WaitForSingleObject(pi.hProcess, 20000);
   CloseHandle(pi.hProcess);

@@ -99,7 +99,8 @@ struct Harness {
                 answers.erase(answers.begin());
                 return a;
               }),
-        flow(pages, withEngine ? &engine : nullptr, [this] { return check.MayStart(); }, kSelf) {}
+        flow(
+            pages, withEngine ? &engine : nullptr, [this] { return check.MayStart(); }, kSelf) {}
 
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) flow.OnTick();
@@ -280,9 +281,12 @@ TEST(UnInstallFlow, HowEachPageEnds) {
     Harness h(c.page != Fail);
     if (c.page == Finish) h.RunToFinish();
     if (c.page == Fail) h.flow.OnCommand(UninstallNow);
-    if (c.command > 0) h.flow.OnCommand(c.command);
-    else if (c.command == 0) h.flow.OnClose();
-    else h.flow.OnEnter(c.focus);
+    if (c.command > 0)
+      h.flow.OnCommand(c.command);
+    else if (c.command == 0)
+      h.flow.OnClose();
+    else
+      h.flow.OnEnter(c.focus);
     EXPECT_EQ(h.pages.animations, std::vector<int>{c.animation});
     EXPECT_EQ(h.pages.endCodes, std::vector<int>{c.result});
   }

@@ -71,8 +71,7 @@ void PutLe32(std::string& s, uint64_t at, uint32_t v) {
 
 // Offset of the TimeDateStamp field, after checking that it lies in the image.
 uint64_t TimeStampOffset(const std::string& image, const std::string& what) {
-  if (image.size() < 0x40 || image[0] != 'M' || image[1] != 'Z')
-    Fail(what + " is not a PE image (no MZ header)");
+  if (image.size() < 0x40 || image[0] != 'M' || image[1] != 'Z') Fail(what + " is not a PE image (no MZ header)");
   const uint64_t e = Le32(image, 0x3C);
   if (e + 24 > image.size() || image.compare(e, 4, std::string("PE\0\0", 4)) != 0)
     Fail(what + " has no PE signature at e_lfanew");
@@ -100,8 +99,7 @@ std::string Run(const std::string& cmd, bool capture) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   const int status = pclose(f);
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Fail("command failed: " + cmd);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("command failed: " + cmd);
   return out;
 }
 
@@ -122,8 +120,7 @@ void CheckName(const std::string& rel) {
   for (size_t i = 0; i <= rel.size(); ++i) {
     const char c = i < rel.size() ? rel[i] : '/';
     if (c == '/') {
-      if (part.empty() || part.back() == '.' || part.back() == ' ')
-        Fail("file name not usable on Windows: " + rel);
+      if (part.empty() || part.back() == '.' || part.back() == ' ') Fail("file name not usable on Windows: " + rel);
       part.clear();
     } else if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*\\", c)) {
       Fail("file name not usable on Windows: " + rel);
@@ -138,11 +135,13 @@ void CheckName(const std::string& rel) {
 void Collect(const fs::path& dir, const std::string& prefix, std::vector<Item>* items) {
   if (!fs::is_directory(dir)) Fail(dir.string() + " is not a folder");
   std::vector<fs::path> files, folders;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (it->is_regular_file()) files.push_back(it->path());
-    else if (!it->is_directory()) Fail(it->path().string() + " is neither file nor folder");
-    else if (fs::is_empty(it->path())) folders.push_back(it->path());
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file())
+      files.push_back(it->path());
+    else if (!it->is_directory())
+      Fail(it->path().string() + " is neither file nor folder");
+    else if (fs::is_empty(it->path()))
+      folders.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
@@ -191,11 +190,12 @@ void Progress(const std::string& text) { std::cerr << "mkpackage: " << text << s
 // Packs the items into `archive`. Root items are packed under a placeholder
 // folder and renamed inside the archive afterwards, since 7z will not store
 // a "../" name taken from the file system.
-void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::path& rootDir,
-          const fs::path& archive, const fs::path& temp) {
+void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::path& rootDir, const fs::path& archive,
+          const fs::path& temp) {
   const std::string switches =
       " -t7z -m0=BCJ2 -m1=LZMA:d=27 -m2=LZMA:d=20 -m3=LZMA:d=20 -mb0:1 -mb0s1:2 -mb0s2:3"
-      " -ms=off -mhc=on -scsUTF-8 -bso0 -bd" + std::string(isatty(2) ? " -bsp2" : " -bsp0");
+      " -ms=off -mhc=on -scsUTF-8 -bso0 -bd" +
+      std::string(isatty(2) ? " -bsp2" : " -bsp0");
   const std::string placeholder = "mkpackage-root-" + std::to_string(getpid());
   std::ofstream files(temp / "files.txt"), roots(temp / "roots.txt");
   std::vector<std::pair<std::string, std::string>> renames;
@@ -228,8 +228,8 @@ void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::pa
   }
   if (anyRoot) {
     Progress("packing " + rootDir.string());
-    Run("cd " + Quote(temp.string()) + " && " + k7z + " a" + switches + " " +
-            Quote(fs::absolute(archive).string()) + " @" + Quote((temp / "roots.txt").string()),
+    Run("cd " + Quote(temp.string()) + " && " + k7z + " a" + switches + " " + Quote(fs::absolute(archive).string()) +
+            " @" + Quote((temp / "roots.txt").string()),
         false);
     std::string cmd = k7z + " rn -bso0 -bsp0 " + Quote(archive.string());
     for (const auto& r : renames) cmd += " " + Quote(r.first) + " " + Quote(r.second);
@@ -245,21 +245,20 @@ int Main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if ((a == "--stub" || a == "--files" || a == "--root-files" || a == "--archive" ||
-         a == "--out" || a == "--unpacked-size") && i + 1 < argc)
+    if ((a == "--stub" || a == "--files" || a == "--root-files" || a == "--archive" || a == "--out" ||
+         a == "--unpacked-size") &&
+        i + 1 < argc)
       opt[a] = argv[++i];
     else
       Fail("unknown or incomplete argument " + a + "\n" + kUsage);
   }
-  if (!opt.count("--stub") || !opt.count("--out") ||
-      opt.count("--files") + opt.count("--archive") != 1 ||
+  if (!opt.count("--stub") || !opt.count("--out") || opt.count("--files") + opt.count("--archive") != 1 ||
       (opt.count("--root-files") && !opt.count("--files")))
     Fail(std::string("missing or conflicting arguments\n") + kUsage);
 
   std::string image = ReadAll(opt["--stub"]);
   const uint64_t stampAt = TimeStampOffset(image, opt["--stub"]);
-  if (HasPackage(image, stampAt))
-    Fail(opt["--stub"] + " already carries a package; give the plain stub");
+  if (HasPackage(image, stampAt)) Fail(opt["--stub"] + " already carries a package; give the plain stub");
   if (image.size() > UINT32_MAX - kHeaderSize) Fail("the stub is too large");
 
   CTempFolder temp;
@@ -275,8 +274,7 @@ int Main(int argc, char** argv) {
     for (const auto& item : items)
       if (!seen.insert(item.name).second) Fail("item stored twice: " + item.name);
     archive = temp.path() / "package.7z";
-    Pack(items, opt["--files"], opt.count("--root-files") ? fs::path(opt["--root-files"]) : "",
-         archive, temp.path());
+    Pack(items, opt["--files"], opt.count("--root-files") ? fs::path(opt["--root-files"]) : "", archive, temp.path());
   }
 
   uint64_t total = 0;
@@ -318,9 +316,8 @@ int Main(int argc, char** argv) {
   }
   size_t folders = 0;
   for (const auto& item : items) folders += item.folder ? 1 : 0;
-  Progress("done: " + std::to_string(items.size()) + " items (" + std::to_string(folders) +
-           " empty folders), " + std::to_string(total) +
-           " bytes unpacked, package at offset " + std::to_string(p));
+  Progress("done: " + std::to_string(items.size()) + " items (" + std::to_string(folders) + " empty folders), " +
+           std::to_string(total) + " bytes unpacked, package at offset " + std::to_string(p));
   return 0;
 }
 

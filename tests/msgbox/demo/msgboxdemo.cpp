@@ -37,8 +37,8 @@ class CGallery : public CSWindowImlp<CGallery> {
     SetWindowTextW(hwnd, L"gallery");
     // Rows of four: normal, hover (1), pushed (2), disabled (4); pairs of
     // normal and hover.
-    const int states[][2] = {{12, 1}, {13, 2}, {14, 4}, {22, 1}, {23, 2}, {24, 4}, {32, 1}, {33, 2},
-                             {34, 4}, {42, 1}, {44, 1}, {52, 1}, {72, 1}, {74, 1}};
+    const int states[][2] = {{12, 1}, {13, 2}, {14, 4}, {22, 1}, {23, 2}, {24, 4}, {32, 1},
+                             {33, 2}, {34, 4}, {42, 1}, {44, 1}, {52, 1}, {72, 1}, {74, 1}};
     for (const auto& s : states)
       if (CSWControlPtr c = FindControlById(View(), s[0])) CStatePin::Set(*c, s[1]);
     View().InvalidateControl(FindControlById(View(), 1000));
