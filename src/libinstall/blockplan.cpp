@@ -10,7 +10,7 @@ namespace {
 // Runs per decoder: enough that one decoder with a slow run does not leave
 // the others idle at the end for long, few enough that a run's fixed cost (a
 // decoder and its dictionary set up afresh) stays small beside its work.
-const uint64_t kRunsPerDecoder = 8;
+const uint64_t kRunsPerDecoder = 16;
 
 }  // namespace
 
