@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/handles.h"
@@ -23,6 +25,12 @@ namespace {
 
 const uint64_t kMaxCheckStartPosition = 0x400000;
 const uint64_t kMaxItemSize = 0xFFFFFFFFull;  // write-out maps files with 32-bit sizes
+// What the blocks decoded at once may hold together by default: room for a
+// few decoders beside the buffered payload in a 32-bit process.
+const uint64_t kDefaultDecoderBudget = 256ull << 20;
+// While a writer takes the items, decoders faster than it wait once this much
+// is finished and waiting for it, rather than hold the payload twice over.
+const uint64_t kWriteBacklog = 64ull << 20;
 
 void* CreateLzmaDecoder() { return static_cast<ICompressCoder*>(new NCompress::NLzma::CDecoder); }
 void* CreateBcj2Decoder() { return static_cast<ICompressCoder2*>(new NCompress::NBcj2::CDecoder); }
@@ -43,6 +51,38 @@ void EnsureLibraryTables() {
 HRESULT ItemResultCode(Int32 opResult) {
   return opResult == NArchive::NExtract::NOperationResult::kUnsupportedMethod ? E_NOTIMPL
                                                                               : HRESULT_FROM_WIN32(ERROR_CRC);
+}
+
+// A reader of the archive: one per decoder, as a reader decodes one block at a time.
+HRESULT OpenReader(IInStream* stream, IInArchive** reader) {
+  CMyComPtr<IInArchive> archive = new NArchive::N7z::CHandler;
+  // One decoding thread per block instead of one per BCJ2 input stream: the
+  // hand-offs between those threads cost more than they gain (every wait is
+  // a server call under Wine); the blocks themselves are spread over threads.
+  CMyComPtr<ISetProperties> props;
+  archive.QueryInterface(IID_ISetProperties, &props);
+  if (props) {
+    const wchar_t* names[] = {L"mtf"};
+    NWindows::NCOM::CPropVariant values[1];
+    values[0] = false;
+    props->SetProperties(names, values, 1);
+  }
+  if (stream) {
+    const UInt64 maxCheck = kMaxCheckStartPosition;
+    HRESULT hr = archive->Open(stream, &maxCheck, nullptr);
+    if (hr != S_OK) {
+      archive->Close();
+      return hr == S_FALSE ? E_FAIL : hr;  // S_FALSE: not a 7z archive
+    }
+  }
+  *reader = archive.Detach();
+  return S_OK;
+}
+
+unsigned ProcessorCount() {
+  SYSTEM_INFO info = {};
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
 }
 
 std::wstring ParentFolder(const std::wstring& path) {
@@ -104,20 +144,9 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
 
 std::unique_ptr<I7zDecompress> Create7zDecompress() { return std::make_unique<C7zDecompressImpl>(); }
 
-C7zDecompressImpl::C7zDecompressImpl() {
+C7zDecompressImpl::C7zDecompressImpl() : decoderBudget_(kDefaultDecoderBudget) {
   EnsureLibraryTables();
-  archive_ = new NArchive::N7z::CHandler;
-  // One decoding thread per block instead of one per BCJ2 input stream: the
-  // hand-offs between those threads cost more than they gain (every wait is
-  // a server call under Wine), and the write-out has the other core.
-  CMyComPtr<ISetProperties> props;
-  archive_.QueryInterface(IID_ISetProperties, &props);
-  if (props) {
-    const wchar_t* names[] = {L"mtf"};
-    NWindows::NCOM::CPropVariant values[1];
-    values[0] = false;
-    props->SetProperties(names, values, 1);
-  }
+  OpenReader(nullptr, &archive_);
 }
 
 C7zDecompressImpl::~C7zDecompressImpl() {
@@ -132,8 +161,7 @@ HRESULT C7zDecompressImpl::SetProgressCallBack(I7zDecompressProgressCallBack* ca
 
 void C7zDecompressImpl::Cancel() {
   cancel_ = true;
-  std::lock_guard<std::mutex> lock(queueLock_);
-  queueChanged_.notify_all();  // a waiting writer must see it
+  RecordFailure(E_ABORT, true);  // wakes a waiting writer too
 }
 
 void C7zDecompressImpl::ExpectMemory(bool expected) {
@@ -146,12 +174,17 @@ void C7zDecompressImpl::ExpectMemory(bool expected) {
 
 void C7zDecompressImpl::SetMemoryLimit(uint64_t bytes) { budget_.limit = bytes; }
 
+DecodeStats C7zDecompressImpl::LastDecodeStats() const {
+  std::lock_guard<std::mutex> lock(failLock_);
+  return stats_;
+}
+
 void C7zDecompressImpl::FreeMemoryFiles() {
   std::lock_guard<std::mutex> lock(queueLock_);
   // A file the writer holds is not in the list: it gives back its own bytes.
   for (const auto& file : memoryFiles_) budget_.used -= file->size;
   memoryFiles_.clear();
-  current_ = nullptr;
+  finishedBytes_ = 0;
 }
 
 HRESULT C7zDecompressImpl::SetOutputFolder(const std::wstring& folder) {
@@ -169,22 +202,28 @@ HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath, const
   memoryMode_ = 0;
   HRESULT hr = SetOutputFolder(folder);
   if (FAILED(hr)) return hr;
-  CInFileStream* fileSpec = new CInFileStream;
-  CMyComPtr<IInStream> stream(fileSpec);
-  if (!fileSpec->Open(archivePath.c_str())) {
-    const DWORD err = GetLastError();
-    TLOG_ERROR << "打开安装包失败:" << UtilFunc::LogText(archivePath) << ",last error:" << err;
-    return UtilFunc::ErrorToHresult(err);
-  }
-  return OpenAndExtract(stream);
+  return OpenAndExtract([&archivePath](IInStream** stream) -> HRESULT {
+    CInFileStream* fileSpec = new CInFileStream;
+    CMyComPtr<IInStream> file(fileSpec);
+    if (!fileSpec->Open(archivePath.c_str())) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "打开安装包失败:" << UtilFunc::LogText(archivePath) << ",last error:" << err;
+      return UtilFunc::ErrorToHresult(err);
+    }
+    *stream = file.Detach();
+    return S_OK;
+  });
 }
 
 HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) {
   memoryMode_ = 0;
   HRESULT hr = SetOutputFolder(folder);
   if (FAILED(hr)) return hr;
-  CMyComPtr<IInStream> stream(new CInMemStream(data, size, &cancel_));
-  return OpenAndExtract(stream);
+  return OpenAndExtract([this, data, size](IInStream** stream) -> HRESULT {
+    CMyComPtr<IInStream> mem(new CInMemStream(data, size, &stop_));
+    *stream = mem.Detach();
+    return S_OK;
+  });
 }
 
 HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
@@ -200,8 +239,11 @@ HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
   queueChanged_.notify_all();
   HRESULT hr;
   try {
-    CMyComPtr<IInStream> stream(new CInMemStream(data, size, &cancel_));
-    hr = OpenAndExtract(stream);
+    hr = OpenAndExtract([this, data, size](IInStream** stream) -> HRESULT {
+      CMyComPtr<IInStream> mem(new CInMemStream(data, size, &stop_));
+      *stream = mem.Detach();
+      return S_OK;
+    });
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }
@@ -230,9 +272,12 @@ HRESULT C7zDecompressImpl::ItemName(UInt32 index, std::wstring* name) {
 
 // Every name and size is checked before the first byte is decoded, so a bad
 // package leaves nothing behind.
-HRESULT C7zDecompressImpl::CheckItems() {
+HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) {
   std::vector<std::wstring> names;
+  std::vector<bool> dirs;
   names.reserve(itemCount_);
+  dirs.reserve(itemCount_);
+  blocks->assign(itemCount_, UtilFunc::ItemBlock());
   for (UInt32 i = 0; i < itemCount_; ++i) {
     std::wstring name, path;
     HRESULT hr = ItemName(i, &name);
@@ -243,15 +288,22 @@ HRESULT C7zDecompressImpl::CheckItems() {
       TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
-    NWindows::NCOM::CPropVariant size;
+    NWindows::NCOM::CPropVariant size, dir, block;
     hr = archive_->GetProperty(i, kpidSize, &size);
+    if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidIsDir, &dir);
+    if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidBlock, &block);
     if (FAILED(hr)) return hr;
     if (size.vt == VT_UI8 && size.uhVal.QuadPart > kMaxItemSize) {
       TLOG_ERROR << "安装包内文件超过4GB:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     }
+    if (size.vt == VT_UI8) (*blocks)[i].size = size.uhVal.QuadPart;
+    if (block.vt == VT_UI4) (*blocks)[i].block = block.ulVal;
     names.push_back(name);
+    dirs.push_back(dir.vt == VT_BOOL && dir.boolVal != VARIANT_FALSE);
   }
+  names_ = names;
+  dirs_.swap(dirs);
   if (memoryMode_) {
     // A writer waits for these to settle every target before the first write.
     {
@@ -264,13 +316,23 @@ HRESULT C7zDecompressImpl::CheckItems() {
   return S_OK;
 }
 
-HRESULT C7zDecompressImpl::OpenAndExtract(IInStream* stream) {
-  runResult_ = S_OK;
+HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
+  {
+    std::lock_guard<std::mutex> lock(failLock_);
+    firstFailure_ = S_OK;
+    stop_ = cancel_.load();
+    stats_ = DecodeStats();
+  }
+  {
+    std::lock_guard<std::mutex> lock(progressLock_);
+    buffered_ = 0;
+  }
   itemCount_ = 0;
-  diskFolders_.Clear();
-  ForgetCurrent();
+  CMyComPtr<IInStream> stream;
+  HRESULT hr = open(&stream);
+  if (FAILED(hr)) return hr;
   const UInt64 maxCheck = kMaxCheckStartPosition;
-  HRESULT hr = archive_->Open(stream, &maxCheck, nullptr);
+  hr = archive_->Open(stream, &maxCheck, nullptr);
   if (hr != S_OK) {
     archive_->Close();
     if (hr == S_FALSE) hr = E_FAIL;  // not a 7z archive
@@ -285,79 +347,194 @@ HRESULT C7zDecompressImpl::OpenAndExtract(IInStream* stream) {
     return FAILED(hr) ? hr : E_FAIL;
   }
   itemCount_ = count;
-  hr = CheckItems();
-  if (SUCCEEDED(hr)) {
-    std::vector<UInt32> indices(count);
-    for (UInt32 i = 0; i < count; ++i) indices[i] = i;
-    CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(this, &cancel_));
-    hr = archive_->Extract(indices.data(), count, 0, bridge);
-  }
+  std::vector<UtilFunc::ItemBlock> blocks;
+  hr = CheckItems(&blocks);
+  if (SUCCEEDED(hr)) hr = ExtractAll(open, blocks);
   archive_->Close();
-  // An item cut off by a stop has no verdict: it is incomplete.
-  if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
-  ForgetCurrent();
-  if (FAILED(hr)) {
-    TLOG_ERROR << "解压安装包失败,错误码:" << UtilFunc::HresultText(hr);
-    return hr;
+  // The first real failure, not the stops it caused in the other decoders.
+  const HRESULT first = FirstFailure();
+  if (cancel_) {
+    hr = E_ABORT;
+  } else if (FAILED(first)) {
+    hr = first;
   }
-  return runResult_;
+  if (hr == E_ABORT && cancel_) {
+    TLOG_INFO << "解压已取消";
+  } else if (FAILED(hr)) {
+    TLOG_ERROR << "解压安装包失败,错误码:" << UtilFunc::HresultText(hr);
+  }
+  return hr;
 }
 
-void C7zDecompressImpl::RecordFailure(HRESULT hr) {
-  if (SUCCEEDED(runResult_)) runResult_ = hr;
+HRESULT C7zDecompressImpl::ExtractAll(const StreamOpener& open, const std::vector<UtilFunc::ItemBlock>& blocks) {
+  const unsigned decoders = UtilFunc::DecoderCount(ProcessorCount(), decoderCount_, UtilFunc::CountBlocks(blocks));
+  if (decoders > 1) return ExtractParallel(open, UtilFunc::PlanBatches(blocks, decoders), decoders);
+  {
+    std::lock_guard<std::mutex> lock(failLock_);
+    stats_.decoders = 1;
+  }
+  // One decoder: the whole archive in one pass of the reader already open.
+  std::vector<UInt32> indices(itemCount_);
+  for (UInt32 i = 0; i < itemCount_; ++i) indices[i] = i;
+  CItemSink sink(this);
+  CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
+  const HRESULT hr = archive_->Extract(indices.data(), itemCount_, 0, bridge);
+  sink.DropUnfinished();
+  return hr;
 }
 
-void C7zDecompressImpl::ForgetCurrent() {
+HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::vector<UtilFunc::BlockBatch>& batches,
+                                           unsigned decoders) {
+  UtilFunc::CDecoderGate gate(decoderBudget_);
+  {
+    std::lock_guard<std::mutex> lock(failLock_);
+    gate_ = &gate;
+    if (stop_) gate.Stop();
+  }
+  std::atomic<size_t> next{0};
+  // Each decoder takes the next run of blocks as soon as it is free; runs
+  // start in archive order, so the write-out finds items roughly in order.
+  auto decode = [&] {
+    HRESULT hr;
+    try {
+      CMyComPtr<IInStream> stream;
+      CMyComPtr<IInArchive> reader;
+      hr = open(&stream);
+      if (SUCCEEDED(hr)) hr = OpenReader(stream, &reader);
+      CItemSink sink(this);
+      CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
+      size_t ticket;
+      while (SUCCEEDED(hr) && (ticket = next++) < batches.size()) {
+        const UtilFunc::BlockBatch& batch = batches[ticket];
+        if (!gate.Enter(ticket, batch.cost)) {
+          hr = E_ABORT;
+          break;
+        }
+        hr = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
+        gate.Leave(batch.cost);
+        sink.DropUnfinished();
+      }
+      if (reader) reader->Close();
+    } catch (const std::bad_alloc&) {
+      hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(hr)) RecordFailure(hr, true);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < decoders; ++i) {
+    try {
+      helpers.emplace_back(decode);
+    } catch (const std::system_error&) {
+      break;  // fewer decoders; the ones running take all the runs
+    }
+  }
+  decode();
+  for (std::thread& helper : helpers) helper.join();
+  std::lock_guard<std::mutex> lock(failLock_);
+  gate_ = nullptr;
+  stats_.decoders = static_cast<unsigned>(helpers.size()) + 1;
+  stats_.peakRuns = gate.PeakRuns();
+  stats_.peakSharedCost = gate.PeakSharedCost();
+  return firstFailure_;
+}
+
+void C7zDecompressImpl::RecordFailure(HRESULT hr, bool stopAll) {
+  {
+    std::lock_guard<std::mutex> lock(failLock_);
+    // Recorded before the stop is raised: a decoder's E_ABORT always comes
+    // after the failure that stopped it.
+    if (SUCCEEDED(firstFailure_)) firstFailure_ = hr;
+    if (!stopAll) return;
+    stop_ = true;
+    if (gate_) gate_->Stop();
+  }
+  std::lock_guard<std::mutex> lock(queueLock_);
+  queueChanged_.notify_all();  // a decoder waiting for the writer
+}
+
+void C7zDecompressImpl::SetWriterActive(bool active) {
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    writerActive_ = active;
+  }
+  queueChanged_.notify_all();
+}
+
+void C7zDecompressImpl::WaitForWriter() {
+  std::unique_lock<std::mutex> lock(queueLock_);
+  queueChanged_.wait(lock, [this] { return stop_ || !writerActive_ || finishedBytes_ <= kWriteBacklog; });
+}
+
+HRESULT C7zDecompressImpl::FirstFailure() {
+  std::lock_guard<std::mutex> lock(failLock_);
+  return firstFailure_;
+}
+
+HRESULT C7zDecompressImpl::ReportBuffered(UInt32 index) {
+  std::lock_guard<std::mutex> lock(progressLock_);
+  // Nothing more is reported once a stop was asked for.
+  if (stop_) return E_ABORT;
+  // Several decoders buffer at once: the count of items started rises by one
+  // with each report, whichever item it is.
+  if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, buffered_, names_[index]);
+  ++buffered_;
+  return S_OK;
+}
+
+void CItemSink::Forget() {
   current_ = nullptr;
-  currentName_.clear();
   currentPath_.clear();
 }
 
-HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) {
+void CItemSink::DropUnfinished() {
+  if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
+  Forget();
+}
+
+HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) {
   *stream = nullptr;
-  ForgetCurrent();
-  HRESULT hr = ItemName(index, &currentName_);
-  if (FAILED(hr)) return hr;
-  NWindows::NCOM::CPropVariant dirProp;
-  hr = archive_->GetProperty(index, kpidIsDir, &dirProp);
-  if (FAILED(hr)) return hr;
-  const bool isDir = dirProp.vt == VT_BOOL && dirProp.boolVal != VARIANT_FALSE;
+  Forget();
+  C7zDecompressImpl& owner = *owner_;
+  if (index >= owner.names_.size()) return E_INVALIDARG;
+  index_ = index;
+  const std::wstring& name = owner.names_[index];
+  const bool isDir = owner.dirs_[index];
   // The reader asks for a test or a skip only for items it cannot decode;
   // their failure arrives through SetOperationResult.
   const bool extract = askExtractMode == NArchive::NExtract::NAskMode::kExtract;
 
-  if (memoryMode_) {
+  if (owner.memoryMode_) {
     if (extract) {
+      owner.WaitForWriter();
       try {
         auto file = std::make_unique<MemoryFile>();
-        file->name = currentName_;
+        file->name = name;
         file->isDir = isDir;
         current_ = file.get();
-        std::lock_guard<std::mutex> lock(queueLock_);
-        memoryFiles_.push_back(std::move(file));
+        std::lock_guard<std::mutex> lock(owner.queueLock_);
+        owner.memoryFiles_.push_back(std::move(file));
       } catch (const std::bad_alloc&) {
         current_ = nullptr;
         return E_OUTOFMEMORY;
       }
       if (!isDir) {
-        CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &budget_, &cancel_));
+        CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &owner.budget_, &owner.stop_));
         *stream = out.Detach();
       }
     }
-    if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, index, currentName_);
-    return S_OK;
+    return owner.ReportBuffered(index);
   }
 
   if (!extract) return S_OK;
   std::wstring path;
-  if (!UtilFunc::ResolveArchiveItemPath(outFolder_, currentName_, &path)) {
-    TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(currentName_);
+  if (!UtilFunc::ResolveArchiveItemPath(owner.outFolder_, name, &path)) {
+    TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
     return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
   }
-  if (!diskFolders_.Ensure(isDir ? path : ParentFolder(path))) {
+  if (!folders_.Ensure(isDir ? path : ParentFolder(path))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    RecordFailure(UtilFunc::ErrorToHresult(err));
+    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false);
     return S_OK;  // the other items still come out
   }
   if (isDir) return S_OK;
@@ -366,7 +543,7 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
   if (!fileSpec->Create_ALWAYS(path.c_str())) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    RecordFailure(UtilFunc::ErrorToHresult(err));
+    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false);
     return S_OK;
   }
   currentPath_ = path;
@@ -374,23 +551,27 @@ HRESULT C7zDecompressImpl::GetOutStream(UInt32 index, ISequentialOutStream** str
   return S_OK;
 }
 
-HRESULT C7zDecompressImpl::SetOperationResult(Int32 opResult) {
-  if (opResult != NArchive::NExtract::NOperationResult::kOK) {
-    TLOG_ERROR << "解压文件失败:" << UtilFunc::LogText(currentName_) << ",结果:" << opResult;
-    RecordFailure(ItemResultCode(opResult));
+HRESULT CItemSink::SetOperationResult(Int32 opResult) {
+  C7zDecompressImpl& owner = *owner_;
+  const bool whole = opResult == NArchive::NExtract::NOperationResult::kOK;
+  if (!whole) {
+    // Named here once; every decoder stops soon, the others without a word.
+    TLOG_ERROR << "解压文件失败:" << UtilFunc::LogText(owner.names_[index_]) << ",结果:" << opResult;
+    owner.RecordFailure(ItemResultCode(opResult), true);
     // The reader has already closed the stream; a damaged file must not stay.
     if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
   }
   if (current_) {
     // From here on the item belongs to the writer, which may free it at once.
     {
-      std::lock_guard<std::mutex> lock(queueLock_);
-      current_->complete = opResult == NArchive::NExtract::NOperationResult::kOK;
+      std::lock_guard<std::mutex> lock(owner.queueLock_);
+      current_->complete = whole;
       current_->finished = true;
+      owner.finishedBytes_ += current_->size;
     }
-    queueChanged_.notify_all();
+    owner.queueChanged_.notify_all();
   }
-  ForgetCurrent();
+  Forget();
   return S_OK;
 }
 
@@ -415,16 +596,25 @@ HRESULT C7zDecompressImpl::CheckTargets(uint32_t* total) {
 
 std::unique_ptr<MemoryFile> C7zDecompressImpl::NextFinishedFile(HRESULT* stop) {
   std::unique_lock<std::mutex> lock(queueLock_);
-  queueChanged_.wait(
-      lock, [this] { return cancel_ || !memoryRunning_ || (!memoryFiles_.empty() && memoryFiles_.front()->finished); });
+  // Several decoders fill the list at once: any finished item may go first.
+  auto finished = memoryFiles_.end();
+  queueChanged_.wait(lock, [&] {
+    if (cancel_ || !memoryRunning_) return true;
+    for (finished = memoryFiles_.begin(); finished != memoryFiles_.end(); ++finished)
+      if ((*finished)->finished) return true;
+    return false;
+  });
   if (cancel_) {
     *stop = E_ABORT;
     return nullptr;
   }
   // Once the decoding has ended, an unfinished item is taken too (and skipped).
   if (memoryFiles_.empty()) return nullptr;
-  std::unique_ptr<MemoryFile> file = std::move(memoryFiles_.front());
-  memoryFiles_.pop_front();
+  if (!memoryRunning_) finished = memoryFiles_.begin();
+  std::unique_ptr<MemoryFile> file = std::move(*finished);
+  memoryFiles_.erase(finished);
+  if (file->finished) finishedBytes_ -= file->size;
+  queueChanged_.notify_all();  // room for a decoder waiting for the writer
   return file;
 }
 
@@ -449,6 +639,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
     if (running) Cancel();
     return result;
   }
+  SetWriterActive(true);
   HRESULT stop = S_OK;
   uint32_t i = 0;
   UtilFunc::CKnownFolders folders;
@@ -473,6 +664,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
     file.reset();
     if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }
+  SetWriterActive(false);
   if (FAILED(stop)) return stop;
   std::lock_guard<std::mutex> lock(queueLock_);  // the decoding has ended
   return FAILED(memoryResult_) ? memoryResult_ : result;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -11,10 +12,41 @@
 #include <vector>
 
 #include "libinstall/7zstreams.h"
+#include "libinstall/blockplan.h"
 #include "libinstall/i7zdecompress.h"
 #include "libinstall/itempath.h"
 
-class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
+class C7zDecompressImpl;
+
+// What one decoder does with the items the reader hands it: where each goes,
+// and what becomes of the item under way when the reader stops.
+class CItemSink : public I7zDecompressCallBack {
+ public:
+  explicit CItemSink(C7zDecompressImpl* owner) : owner_(owner) {}
+  HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) override;
+  HRESULT SetOperationResult(Int32 opResult) override;
+  // An item cut off by a stop has no verdict: it is incomplete, and its file
+  // must not pass for a good one.
+  void DropUnfinished();
+
+ private:
+  void Forget();
+
+  C7zDecompressImpl* owner_;
+  UInt32 index_ = 0;
+  MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
+  std::wstring currentPath_;       // disk mode: the file being written
+  UtilFunc::CKnownFolders folders_;
+};
+
+// How the last extraction was decoded.
+struct DecodeStats {
+  unsigned decoders = 0;        // decoders it ran
+  unsigned peakRuns = 0;        // most runs of blocks decoded at once
+  uint64_t peakSharedCost = 0;  // most budget held while several ran
+};
+
+class C7zDecompressImpl : public I7zDecompress {
  public:
   C7zDecompressImpl();
   ~C7zDecompressImpl() override;
@@ -29,20 +61,31 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   void Cancel() override;
   void SetMemoryLimit(uint64_t bytes) override;
   void ExpectMemory(bool expected) override;
-
-  HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) override;
-  HRESULT SetOperationResult(Int32 opResult) override;
+  void SetDecoderCount(unsigned count) override { decoderCount_ = count; }
+  void SetDecoderBudget(uint64_t bytes) override { decoderBudget_ = bytes; }
 
   // Bytes held by memory files not yet written out.
   uint64_t BufferedBytes() const { return budget_.used; }
+  DecodeStats LastDecodeStats() const;
 
  private:
+  friend class CItemSink;
+  // Each decoder reads through a stream of its own over the same archive.
+  using StreamOpener = std::function<HRESULT(IInStream**)>;
+
   HRESULT SetOutputFolder(const std::wstring& folder);
-  HRESULT OpenAndExtract(IInStream* stream);
-  HRESULT CheckItems();
+  HRESULT OpenAndExtract(const StreamOpener& open);
+  HRESULT CheckItems(std::vector<UtilFunc::ItemBlock>* blocks);
   HRESULT ItemName(UInt32 index, std::wstring* name);
-  void RecordFailure(HRESULT hr);
-  void ForgetCurrent();
+  HRESULT ExtractAll(const StreamOpener& open, const std::vector<UtilFunc::ItemBlock>& blocks);
+  HRESULT ExtractParallel(const StreamOpener& open, const std::vector<UtilFunc::BlockBatch>& batches,
+                          unsigned decoders);
+  // Records the run's first failure; with stopAll every decoder stops soon.
+  void RecordFailure(HRESULT hr, bool stopAll);
+  HRESULT FirstFailure();
+  HRESULT ReportBuffered(UInt32 index);
+  void WaitForWriter();
+  void SetWriterActive(bool active);
   void FreeMemoryFiles();
   HRESULT CheckTargets(uint32_t* total);
   std::unique_ptr<MemoryFile> NextFinishedFile(HRESULT* stop);
@@ -52,10 +95,16 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   std::wstring outFolder_;
   CMyComPtr<IInArchive> archive_;
   uint32_t itemCount_ = 0;
+  unsigned decoderCount_ = 0;
+  uint64_t decoderBudget_;
 
-  // Shared by the decoding thread and a writer on another thread: the
-  // buffered items (the writer takes them from the front once finished), the
-  // names of all items, and where the decoding stands.
+  // Set before the decoders start, read-only while they run.
+  std::vector<std::wstring> names_;
+  std::vector<bool> dirs_;
+
+  // Shared by the decoding threads and a writer on another thread: the
+  // buffered items (the writer takes each once finished), the names of all
+  // items, and where the decoding stands.
   std::mutex queueLock_;
   std::condition_variable queueChanged_;
   std::list<std::unique_ptr<MemoryFile>> memoryFiles_;
@@ -63,14 +112,21 @@ class C7zDecompressImpl : public I7zDecompress, public I7zDecompressCallBack {
   bool namesReady_ = false;
   bool memoryExpected_ = false;  // a DecompressToMemory is on its way
   bool memoryRunning_ = false;   // a DecompressToMemory is decoding
+  bool writerActive_ = false;    // a WriteMemoryFiles takes the items as they finish
+  uint64_t finishedBytes_ = 0;   // finished items the writer has yet to take
 
-  HRESULT runResult_ = S_OK;       // first item failure of the running extraction
-  HRESULT memoryResult_ = S_OK;    // outcome of the last DecompressToMemory
-  MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
-  std::wstring currentName_;
-  std::wstring currentPath_;             // disk mode: the file being written
-  UtilFunc::CKnownFolders diskFolders_;  // disk mode: the folders made so far
+  HRESULT memoryResult_ = S_OK;  // outcome of the last DecompressToMemory
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> stop_{false};  // the decoders are to stop: a cancel or a failure
+
+  mutable std::mutex failLock_;
+  HRESULT firstFailure_ = S_OK;
+  UtilFunc::CDecoderGate* gate_ = nullptr;  // of the parallel run under way
+  DecodeStats stats_;
+
+  std::mutex progressLock_;  // reports leave one at a time, in rising order
+  uint32_t buffered_ = 0;
+
   CMemoryBudget budget_;
 };
 

@@ -22,7 +22,8 @@ class I7zDecompressProgressCallBack {
 
 // Every Decompress* call answers S_OK only when each item came out whole;
 // otherwise the first failure (open error, bad item name, data or CRC error,
-// unsupported method, write failure, E_OUTOFMEMORY, E_ABORT).
+// unsupported method, write failure, E_OUTOFMEMORY, E_ABORT). A damaged item
+// stops every decoder; a file that cannot be written does not.
 class I7zDecompress {
  public:
   virtual ~I7zDecompress() {}
@@ -45,6 +46,12 @@ class I7zDecompress {
   // Caps the bytes DecompressToMemory may buffer; beyond it the buffering
   // fails with E_OUTOFMEMORY as a real allocation failure would.
   virtual void SetMemoryLimit(uint64_t bytes) = 0;
+  // How many blocks are decoded at once: 0 (the default) one per processor;
+  // never more than the archive has blocks.
+  virtual void SetDecoderCount(unsigned count) = 0;
+  // What the blocks decoded at once may hold together (each counts its
+  // size); a larger block is decoded alone.
+  virtual void SetDecoderBudget(uint64_t bytes) = 0;
 };
 
 // The decompressor over 7-Zip's 7z reader.

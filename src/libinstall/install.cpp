@@ -180,7 +180,12 @@ bool CInstall::Install() {
     return false;
   };
   TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
-  if (extract_.ExtractTo(payload) != S_OK) {
+  const HRESULT extracted = extract_.ExtractTo(payload);
+  if (extracted == E_ABORT) {
+    TLOG_INFO << "安装已取消";  // asked for: not an error
+    return fail();
+  }
+  if (extracted != S_OK) {
     TLOG_ERROR << "释放文件失败";
     return fail();
   }

@@ -66,6 +66,8 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   // program), and how long StartInstall(1) waits before stopping the worker.
   void SetImagePath(const std::wstring& path) { extract_.SetImagePath(path); }
   void SetWaitLimit(DWORD ms) { waitLimit_ = ms; }
+  // Blocks decoded at once (0: one per processor).
+  void SetDecoderCount(unsigned count) { extract_.SetDecoderCount(count); }
 
  private:
   static DWORD WINAPI WorkerThread(void* self);

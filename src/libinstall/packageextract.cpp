@@ -1,5 +1,6 @@
 #include "libinstall/packageextract.h"
 
+#include <cwchar>
 #include <new>
 
 #include "common/log.h"
@@ -7,7 +8,21 @@
 #include "common/utilfunc.h"
 #include "libinstall/packageheader.h"
 
-CPackageExtract::CPackageExtract() = default;
+namespace {
+
+// TARROW_DECODERS=n runs n decoders instead of one per processor: the
+// benchmark sets it to compare one decoder with all.
+unsigned DecodersFromEnvironment() {
+  wchar_t value[16] = {};
+  const DWORD n = GetEnvironmentVariableW(L"TARROW_DECODERS", value, 16);
+  if (n == 0 || n >= 16) return 0;
+  const long count = wcstol(value, nullptr, 10);
+  return count > 0 && count <= 256 ? static_cast<unsigned>(count) : 0;
+}
+
+}  // namespace
+
+CPackageExtract::CPackageExtract() : decoderCount_(DecodersFromEnvironment()) {}
 
 CPackageExtract::~CPackageExtract() {
   Cancel();
@@ -26,6 +41,16 @@ void CPackageExtract::SetPreloadLimit(uint64_t bytes) {
   if (decompress_) decompress_->SetMemoryLimit(bytes);
 }
 
+void CPackageExtract::SetDecoderCount(unsigned count) {
+  decoderCount_ = count;
+  if (decompress_) decompress_->SetDecoderCount(count);
+}
+
+void CPackageExtract::SetDecoderBudget(uint64_t bytes) {
+  decoderBudget_ = bytes;
+  if (decompress_ && bytes) decompress_->SetDecoderBudget(bytes);
+}
+
 void CPackageExtract::Cancel() {
   cancelled_ = true;
   if (decompress_) decompress_->Cancel();
@@ -35,6 +60,8 @@ void CPackageExtract::CreateDecompressor() {
   decompress_ = Create7zDecompress();
   decompress_->SetProgressCallBack(this);
   decompress_->SetMemoryLimit(preloadLimit_);
+  decompress_->SetDecoderCount(decoderCount_);
+  if (decoderBudget_) decompress_->SetDecoderBudget(decoderBudget_);
   if (cancelled_) decompress_->Cancel();
 }
 

@@ -34,6 +34,10 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   void SetImagePath(const std::wstring& path);
   // Caps the memory the preload may fill; past it ExtractTo unpacks directly.
   void SetPreloadLimit(uint64_t bytes);
+  // Blocks decoded at once (0: one per processor) and what they may hold
+  // together. Call before StartPreload / ExtractTo.
+  void SetDecoderCount(unsigned count);
+  void SetDecoderBudget(uint64_t bytes);
   // Starts unpacking into memory on a thread of its own. Call once.
   void StartPreload(IPackageExtractProgressCallBack* target);
   // Writes the package into `folder` (items named "..\x" into its parent):
@@ -64,6 +68,8 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
 
   std::wstring imagePath_;
   uint64_t preloadLimit_ = UINT64_MAX;
+  unsigned decoderCount_ = 0;
+  uint64_t decoderBudget_ = 0;      // 0: the decompressor's own
   HRESULT preloadResult_ = E_FAIL;  // read only after the thread has ended
   std::atomic<bool> cancelled_{false};
 };

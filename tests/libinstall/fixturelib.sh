@@ -26,3 +26,14 @@ flip_byte() { # FILE OFFSET
   b=$(od -An -tu1 -j"$2" -N1 "$1" | tr -d ' ')
   printf "\\$(printf %03o $((b ^ 255)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
+
+# Copies ARCHIVE to OUT with a byte flipped in the middle of ITEM's packed
+# block (blocks lie in item order after the 32-byte signature header).
+flip_byte_in_item() { # ARCHIVE ITEM OUT
+  off=$(7z l -slt "$1" | awk -v want="$2" '
+    /^Path = / { path = substr($0, 8) }
+    /^Packed Size = / { ps = substr($0, 15) + 0; if (path == want) { print 32 + off + int(ps / 2); exit } off += ps }')
+  [ -n "$off" ] || { echo "no item $2 in $1" >&2; exit 1; }
+  cp "$1" "$3"
+  flip_byte "$3" "$off"
+}

@@ -58,9 +58,10 @@ class InstallEngine : public ::testing::Test {
   }
 
   // Installs `fixture` into the root; with a recorder unless silent.
-  int Install(const wchar_t* fixture, bool preload = true, int skip = 0) {
+  int Install(const wchar_t* fixture, bool preload = true, int skip = 0, unsigned decoders = 0) {
     std::unique_ptr<CInstall> engine(new CInstall());
     engine->SetImagePath(Fixture(fixture));
+    engine->SetDecoderCount(decoders);
     if (preload) engine->Init(&recorder_);
     engine->SetInstallPath(root_);
     engine->SetSkipSetupStrategy(skip);
@@ -358,16 +359,18 @@ TEST_F(InstallEngine, CorruptPackageLeavesThePreviousVersionIntact) {
   ASSERT_EQ(Install(L"good"), StageDone);
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
   ASSERT_TRUE(testutil::WriteFile(root_ + L"Corvo.exe", "the working launcher"));
-  for (bool preload : {true, false}) {
-    size_t log = testutil::LogSize();
-    EXPECT_EQ(Install(L"corrupt", preload), StageFailed);
-    EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
-    EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
-    EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
-    EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
-    EXPECT_EQ(Read(root_ + L"Corvo.exe"), "the working launcher");
-    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
-  }
+  for (unsigned decoders : {1u, 2u})
+    for (bool preload : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "decoders " << decoders << " preload " << preload);
+      size_t log = testutil::LogSize();
+      EXPECT_EQ(Install(L"corrupt", preload, 0, decoders), StageFailed);
+      EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+      EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+      EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
+      EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
+      EXPECT_EQ(Read(root_ + L"Corvo.exe"), "the working launcher");
+      EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+    }
 }
 
 TEST_F(InstallEngine, BadInstallRootsTouchNothing) {

@@ -69,4 +69,20 @@ for bad in '../../evil.txt' 'sub/../../evil.txt' '../a/../evil.txt' '/abs.txt' '
   printf '%s\n' "$bad" >> escape-names.txt
 done
 echo $n > escape-count.txt
+
+# Many blocks for several decoders: sixteen incompressible ones and one large,
+# well compressible block (the one a small memory budget makes decode alone).
+M=many/files
+mkdir -p $M many/root
+for n in 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16; do head -c 24576 /dev/urandom > $M/p$n.bin; done
+i=0
+while [ $i -lt 12000 ]; do echo "record $i of a large and well compressible data file"; i=$((i+1)); done > $M/p17big.txt
+printf 'root item\r\n' > many/root/Corvo.ini
+"$MK" --stub stub.exe --files $M --root-files many/root --out many.exe 2>/dev/null
+archive_part many.exe many.7z
+# One damaged block in each half of the archive.
+flip_byte_in_item many.7z p03.bin damaged-first.7z
+flip_byte_in_item many.7z p14.bin damaged-second.7z
+"$MK" --stub stub.exe --archive damaged-first.7z --out damaged-first.exe 2>/dev/null
+"$MK" --stub stub.exe --archive damaged-second.7z --out damaged-second.exe 2>/dev/null
 rm -f ./*.7z.tmp

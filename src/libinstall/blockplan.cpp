@@ -1,0 +1,118 @@
+#include "libinstall/blockplan.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace UtilFunc {
+
+namespace {
+
+// Runs per decoder: enough that one decoder with a slow run does not leave
+// the others idle at the end for long, few enough that a run's fixed cost (a
+// decoder and its dictionary set up afresh) stays small beside its work.
+const uint64_t kRunsPerDecoder = 16;
+
+}  // namespace
+
+unsigned DecoderCount(unsigned processors, unsigned requested, size_t blocks) {
+  const unsigned wanted = requested ? requested : std::max(1u, processors);
+  return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, blocks)));
+}
+
+size_t CountBlocks(const std::vector<ItemBlock>& items) {
+  std::unordered_set<uint32_t> blocks;
+  for (const ItemBlock& item : items)
+    if (item.block != kNoBlock) blocks.insert(item.block);
+  return blocks.size();
+}
+
+std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigned decoders) {
+  uint64_t total = 0;
+  for (const ItemBlock& item : items) total += item.size;
+  const uint64_t runs = std::max(1u, decoders) * kRunsPerDecoder;
+  // A run ends at its share of the bytes or of the blocks, whichever first.
+  const uint64_t targetBytes = std::max<uint64_t>(1, total / runs);
+  const uint64_t targetBlocks = std::max<uint64_t>(1, (CountBlocks(items) + runs - 1) / runs);
+
+  std::vector<BlockBatch> batches;
+  BlockBatch loose;  // items without data: nothing to decode
+  BlockBatch run;
+  uint64_t runBytes = 0;
+  uint64_t runBlocks = 0;
+  uint64_t blockBytes = 0;
+  uint32_t block = kNoBlock;
+  auto closeBlock = [&] {
+    run.cost = std::max(run.cost, blockBytes);
+    runBytes += blockBytes;
+    blockBytes = 0;
+    ++runBlocks;
+  };
+  auto closeRun = [&] {
+    if (!run.items.empty()) batches.push_back(std::move(run));
+    run = BlockBatch();
+    runBytes = 0;
+    runBlocks = 0;
+  };
+  for (uint32_t i = 0; i < items.size(); ++i) {
+    const ItemBlock& item = items[i];
+    if (item.block == kNoBlock) {
+      loose.items.push_back(i);
+      continue;
+    }
+    if (item.block != block) {
+      if (block != kNoBlock) closeBlock();
+      if (runBytes >= targetBytes || runBlocks >= targetBlocks) closeRun();
+      block = item.block;
+    }
+    run.items.push_back(i);
+    blockBytes += item.size;
+  }
+  if (block != kNoBlock) closeBlock();
+  closeRun();
+  if (!loose.items.empty()) batches.insert(batches.begin(), std::move(loose));
+  return batches;
+}
+
+bool CDecoderGate::Enter(size_t ticket, uint64_t cost) {
+  std::unique_lock<std::mutex> lock(lock_);
+  changed_.wait(lock, [&] {
+    return stopped_ || (ticket == nextTicket_ && (running_ == 0 || (cost <= budget_ && used_ <= budget_ - cost)));
+  });
+  if (stopped_) return false;
+  ++nextTicket_;
+  ++running_;
+  used_ += cost;
+  peakRuns_ = std::max(peakRuns_, running_);
+  if (running_ > 1) peakShared_ = std::max(peakShared_, used_);
+  changed_.notify_all();  // the next ticket may fit beside this one
+  return true;
+}
+
+void CDecoderGate::Leave(uint64_t cost) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    --running_;
+    used_ -= cost;
+  }
+  changed_.notify_all();
+}
+
+void CDecoderGate::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+unsigned CDecoderGate::PeakRuns() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return peakRuns_;
+}
+
+uint64_t CDecoderGate::PeakSharedCost() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return peakShared_;
+}
+
+}  // namespace UtilFunc

@@ -1,0 +1,70 @@
+#pragma once
+// How the independent blocks of a package are shared out among decoders:
+// the decoder count, the runs of blocks each decoder takes at a time, and
+// the gate that keeps the blocks being decoded at once within a memory
+// budget.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace UtilFunc {
+
+const uint32_t kNoBlock = 0xFFFFFFFFu;
+
+// What the archive says of one item: its block (kNoBlock for an item without
+// data) and its unpacked size.
+struct ItemBlock {
+  uint32_t block = kNoBlock;
+  uint64_t size = 0;
+};
+
+// Items that one decoder extracts in one go: whole blocks, ascending.
+struct BlockBatch {
+  std::vector<uint32_t> items;
+  // The largest block of the run: a decoder's dictionary never holds more
+  // than its block, so this bounds what the decoder keeps in memory.
+  uint64_t cost = 0;
+};
+
+// The decoders to run: the processors, at most one per block; `requested`
+// (nonzero) overrides the processors.
+unsigned DecoderCount(unsigned processors, unsigned requested, size_t blocks);
+
+// Number of distinct blocks among the items.
+size_t CountBlocks(const std::vector<ItemBlock>& items);
+
+// Cuts the items (in archive order, a block's items next to each other) into
+// runs of whole blocks, small enough to keep `decoders` evenly busy and large
+// enough that a run's set-up stays a small part of it. Items without data go
+// into the first run.
+std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigned decoders);
+
+// Lets runs start in plan order, each once the budget has room for its cost
+// beside the runs under way; a run that exceeds the budget waits until it is
+// alone. Stop() releases every waiter.
+class CDecoderGate {
+ public:
+  explicit CDecoderGate(uint64_t budget) : budget_(budget) {}
+  // False when stopped before the turn of run `ticket` came.
+  bool Enter(size_t ticket, uint64_t cost);
+  void Leave(uint64_t cost);
+  void Stop();
+  // Most runs under way at once, and the most budget they held while more
+  // than one was under way.
+  unsigned PeakRuns() const;
+  uint64_t PeakSharedCost() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  const uint64_t budget_;
+  size_t nextTicket_ = 0;
+  unsigned running_ = 0;
+  uint64_t used_ = 0;
+  bool stopped_ = false;
+  unsigned peakRuns_ = 0;
+  uint64_t peakShared_ = 0;
+};
+
+}  // namespace UtilFunc

@@ -1,0 +1,206 @@
+// One decoder and two over the same packages: the same tree, the same
+// failures, the same reports.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "libinstall/7zdecompress.h"
+#include "libinstall/packageextract.h"
+#include "payloadfixture.h"
+#include "support/testutil.h"
+
+namespace {
+
+using payloadtest::ExpectedGoodTree;
+using payloadtest::FilesOf;
+using payloadtest::Fixture;
+using payloadtest::ReadTree;
+using payloadtest::Tree;
+
+const unsigned kDecoders[] = {1, 2};
+
+// The "many" package extracted into inst\stage\ (root items into inst\).
+Tree ExpectedManyTree() {
+  Tree tree{{L"inst\\", std::string()}, {L"inst\\stage\\", std::string()}};
+  for (const auto& e : ReadTree(Fixture(L"many\\root\\"))) tree[L"inst\\" + e.first] = e.second;
+  for (const auto& e : ReadTree(Fixture(L"many\\files\\"))) tree[L"inst\\stage\\" + e.first] = e.second;
+  return tree;
+}
+
+Tree ExpectedGood() {
+  Tree tree{{L"inst\\", std::string()}};
+  for (const auto& e : ExpectedGoodTree(L"stage\\")) tree[L"inst\\" + e.first] = e.second;
+  return tree;
+}
+
+// Reports may come from several threads; each phase must count up by one.
+class CRecorder : public IPackageExtractProgressCallBack {
+ public:
+  void OnExtractProgress(int type, uint32_t total, uint32_t index) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    indices[type == ExtractTypeBuffered ? 0 : 1].push_back(index);
+    totals.push_back(total);
+    if (cancelAtFirst) extract->Cancel();
+  }
+  void OnPackageSize(uint32_t) override {}
+  std::vector<uint32_t> indices[2];
+  std::vector<uint32_t> totals;
+  bool cancelAtFirst = false;
+  CPackageExtract* extract = nullptr;
+
+ private:
+  std::mutex lock_;
+};
+
+struct Outcome {
+  HRESULT hr;
+  Tree tree;
+  std::string log;
+};
+
+Outcome Extract(const wchar_t* image, bool preload, unsigned decoders, CRecorder* rec = nullptr) {
+  testutil::CTempDir dir;
+  const size_t logStart = testutil::LogSize();
+  HRESULT hr;
+  {
+    CPackageExtract extract;
+    extract.SetDecoderCount(decoders);
+    extract.SetImagePath(Fixture(image));
+    if (rec) rec->extract = &extract;
+    if (preload) extract.StartPreload(rec);
+    hr = extract.ExtractTo(dir.path() + L"inst\\stage");
+  }
+  return {hr, ReadTree(dir.path()), testutil::LogTail(logStart)};
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(ParallelExtract, EveryDecoderCountGivesTheSameTreeAndRisingReports) {
+  struct Case {
+    const wchar_t* image;
+    Tree expected;
+  };
+  const Case cases[] = {{L"many.exe", ExpectedManyTree()}, {L"good.exe", ExpectedGood()}};
+  for (const Case& c : cases) {
+    for (unsigned decoders : kDecoders) {
+      for (bool preload : {true, false}) {
+        SCOPED_TRACE(testing::PrintToString(c.image) + " decoders " + std::to_string(decoders) + " preload " +
+                     std::to_string(preload));
+        CRecorder rec;
+        Outcome run = Extract(c.image, preload, decoders, &rec);
+        EXPECT_EQ(S_OK, run.hr);
+        EXPECT_EQ(c.expected, run.tree);
+        // Buffered and written items each count 0, 1, 2, ... whatever decoder had them.
+        for (const auto& phase : rec.indices) {
+          if (!preload) {
+            EXPECT_TRUE(phase.empty());
+          }
+          for (size_t i = 0; i < phase.size(); ++i) EXPECT_EQ(i, phase[i]);
+        }
+        if (preload) {
+          EXPECT_EQ(rec.indices[0].size(), rec.indices[1].size());
+        }
+      }
+    }
+  }
+}
+
+TEST(ParallelExtract, DamagedBlockInEitherHalfFailsWithItsCrcAndIsNamedOnce) {
+  struct Case {
+    const wchar_t* image;
+    const wchar_t* item;
+    const char* name;
+  };
+  const Case cases[] = {{L"damaged-first.exe", L"inst\\stage\\p03.bin", "p03.bin"},
+                        {L"damaged-second.exe", L"inst\\stage\\p14.bin", "p14.bin"}};
+  const Tree good = FilesOf(ExpectedManyTree());
+  for (const Case& c : cases) {
+    for (unsigned decoders : kDecoders) {
+      for (bool preload : {true, false}) {
+        SCOPED_TRACE(testing::PrintToString(c.image) + " decoders " + std::to_string(decoders) + " preload " +
+                     std::to_string(preload));
+        Outcome run = Extract(c.image, preload, decoders);
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_CRC), run.hr);
+        EXPECT_EQ(0u, run.tree.count(c.item));
+        // The damage stops the decoding: one decoder never reaches the last block.
+        if (decoders == 1) {
+          EXPECT_EQ(0u, run.tree.count(L"inst\\stage\\p17big.txt"));
+        }
+        for (const auto& file : FilesOf(run.tree)) {
+          ASSERT_EQ(1u, good.count(file.first)) << testing::PrintToString(file.first);
+          EXPECT_EQ(good.at(file.first), file.second) << testing::PrintToString(file.first);
+        }
+        EXPECT_EQ(1u, Occurrences(run.log, "解压文件失败")) << run.log;
+        EXPECT_EQ(1u, Occurrences(run.log, c.name)) << run.log;
+      }
+    }
+  }
+}
+
+TEST(ParallelExtract, CancelStopsEveryDecoderAndIsNoError) {
+  for (unsigned decoders : kDecoders) {
+    SCOPED_TRACE(decoders);
+    CRecorder rec;
+    rec.cancelAtFirst = true;
+    Outcome run = Extract(L"many.exe", true, decoders, &rec);
+    EXPECT_EQ(E_ABORT, run.hr);
+    EXPECT_EQ(1u, rec.totals.size());
+    EXPECT_TRUE(FilesOf(run.tree).empty());
+    EXPECT_EQ(std::string::npos, run.log.find("ERROR")) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("解压已取消")) << run.log;
+  }
+}
+
+TEST(ParallelExtract, BlockBeyondTheBudgetDecodesAlone) {
+  // The random blocks (24 KiB) fit two at a time; the large one does not fit at all.
+  const uint64_t budget = 64 * 1024;
+  std::string archive;
+  ASSERT_TRUE(testutil::ReadFile(Fixture(L"many.7z"), &archive));
+  for (bool memory : {true, false}) {
+    SCOPED_TRACE(memory);
+    testutil::CTempDir dir;
+    C7zDecompressImpl dec;
+    dec.SetDecoderCount(2);
+    dec.SetDecoderBudget(budget);
+    if (memory) {
+      ASSERT_EQ(S_OK, dec.DecompressToMemory(archive.data(), archive.size()));
+      ASSERT_EQ(S_OK, dec.WriteMemoryFiles(dir.path() + L"inst\\stage"));
+    } else {
+      ASSERT_EQ(S_OK, dec.DecompressBuffer(archive.data(), archive.size(), dir.path() + L"inst\\stage"));
+    }
+    EXPECT_EQ(ExpectedManyTree(), ReadTree(dir.path()));
+    const DecodeStats stats = dec.LastDecodeStats();
+    EXPECT_EQ(2u, stats.decoders);
+    EXPECT_LE(stats.peakSharedCost, budget);
+  }
+}
+
+TEST(BlockPlan, RunsHoldWholeBlocksInOrderWithTheDatalessItemsFirst) {
+  using UtilFunc::ItemBlock;
+  using UtilFunc::kNoBlock;
+  // Block 1 has two items; items 2 and 5 have no data.
+  const std::vector<ItemBlock> items = {{0, 100}, {1, 50}, {kNoBlock, 0}, {1, 70}, {2, 10}, {kNoBlock, 0}, {3, 500}};
+  EXPECT_EQ(4u, UtilFunc::CountBlocks(items));
+  const auto runs = UtilFunc::PlanBatches(items, 2);
+  const std::vector<std::vector<uint32_t>> expected = {{2, 5}, {0}, {1, 3}, {4}, {6}};
+  const std::vector<uint64_t> costs = {0, 100, 120, 10, 500};
+  ASSERT_EQ(expected.size(), runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    EXPECT_EQ(expected[r], runs[r].items) << r;
+    EXPECT_EQ(costs[r], runs[r].cost) << r;
+  }
+  EXPECT_EQ(1u, UtilFunc::DecoderCount(16, 0, 1));
+  EXPECT_EQ(4u, UtilFunc::DecoderCount(4, 0, 700));
+  EXPECT_EQ(2u, UtilFunc::DecoderCount(16, 2, 700));
+  EXPECT_EQ(1u, UtilFunc::DecoderCount(0, 0, 700));
+}
+
+}  // namespace
