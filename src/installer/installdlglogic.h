@@ -12,6 +12,7 @@
 #include "common/msgboxcodes.h"
 
 class CSingleInstance;
+class CSWPages;
 class CSWView;
 class IInstall;
 
@@ -138,6 +139,8 @@ class CInstallDlgLogic {
 
   // The page now shown (1100, 1200, 1300, 1400), 0 when none.
   int VisiblePage() const;
+  // The pages of layout 500.
+  static const CSWPages& Pages();
   int Progress() const { return progress_; }
   bool Busy() const { return busy_; }
   bool Succeeded() const { return succeeded_; }
