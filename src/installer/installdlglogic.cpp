@@ -5,12 +5,12 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/installpaths.h"
 #include "common/log.h"
 #include "common/singleinstance.h"
-#include "common/sleeper.h"
 #include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
@@ -27,8 +27,6 @@ namespace {
 const int kCeiling[] = {40, 80, 95, 100};
 // One step of the bar; the timer's period.
 const ULONGLONG kStepMs = 50;
-const int kRunningChecks = 10;
-const DWORD kRunningWaitMs = 500;
 
 bool IsFolder(const std::wstring& path) {
   const DWORD attrs = GetFileAttributesW(path.c_str());
@@ -242,32 +240,14 @@ bool CInstallDlgLogic::StartInstall() {
 }
 
 bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
-  for (;;) {
-    const std::wstring mainExe = folder + GetString(L"main_exe_name");
-    wchar_t version[33] = {};
-    GetPrivateProfileStringW(L"Common", L"Version", L"", version, 33, (folder + L"Corvo.ini").c_str());
-    const std::wstring renderExe = folder + version + L"\\" + GetString(L"render_exe_name");
-    auto running = [&] { return UtilFunc::IsPathFileRunning(mainExe) || UtilFunc::IsPathFileRunning(renderExe); };
-    if (!running()) return true;
-
-    const int answer = window_.AskUser(MsgBoxTypeYesNo, L"alreadyrunnotify");
-    // A question closed without an answer is no consent to end the programs.
-    if (answer == MsgBoxNo || answer == MsgBoxClosed) {
-      TLOG_INFO << "主程序在运行,用户选择不退出";
-      return false;
-    }
-    if (answer != MsgBoxYes) return true;
-
-    UtilFunc::TerminatePathFileProcesses(mainExe);
-    UtilFunc::TerminatePathFileProcesses(renderExe);
-    for (int i = 0; i < kRunningChecks; ++i) {
-      UtilFunc::SleepFor(kRunningWaitMs);
-      if (!running()) return true;
-    }
-    TLOG_INFO << "主程序仍在运行,再次结束";
-    UtilFunc::TerminatePathFileProcesses(mainExe);
-    UtilFunc::TerminatePathFileProcesses(renderExe);
-  }
+  RunningCheckTexts texts{GetString(L"main_exe_name"), GetString(L"render_exe_name"), L"msgboxtitle",
+                          L"alreadyrunnotify"};
+  // The window's box takes the title "msgboxtitle" and a text id.
+  CRunningProgramCheck check(folder, std::move(texts), programs_,
+                             [this](int type, const std::wstring&, const std::wstring& question) {
+                               return window_.AskUser(type, question.c_str());
+                             });
+  return check.MayStart();
 }
 
 void CInstallDlgLogic::OnTimer() {

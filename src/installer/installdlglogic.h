@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/msgboxcodes.h"
+#include "libinstall/runningcheck.h"
 
 class CSingleInstance;
 class CSWPages;
@@ -161,6 +162,7 @@ class CInstallDlgLogic {
   IInstall* engine_;
   IInstallDlgWindow& window_;
   CInstallDlgSystem& system_;
+  CSystemPrograms programs_;
 
   bool defaultFolder_ = true;
   int stage_ = 0;

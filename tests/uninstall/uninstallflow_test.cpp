@@ -15,8 +15,8 @@
 
 #include "common/handles.h"
 #include "common/utilfunc.h"
+#include "libinstall/runningcheck.h"
 #include "support/testutil.h"
-#include "uninstall/runningcheck.h"
 #include "uninstall/uninstallflow.h"
 
 using namespace UnInstallUi;
