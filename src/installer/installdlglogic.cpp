@@ -5,16 +5,18 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "common/installpaths.h"
 #include "common/log.h"
 #include "common/singleinstance.h"
-#include "common/sleeper.h"
 #include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
 #include "libinstall/install.h"
 #include "skinui/swcontainer.h"
+#include "skinui/swpages.h"
 #include "skinui/swview.h"
 
 using namespace InstallDlgIds;
@@ -25,11 +27,6 @@ namespace {
 const int kCeiling[] = {40, 80, 95, 100};
 // One step of the bar; the timer's period.
 const ULONGLONG kStepMs = 50;
-const int kRunningChecks = 10;
-const DWORD kRunningWaitMs = 500;
-
-// Control ids are the id of their page plus a small number.
-int PageOf(int id) { return id / 100 * 100; }
 
 bool IsFolder(const std::wstring& path) {
   const DWORD attrs = GetFileAttributesW(path.c_str());
@@ -99,17 +96,32 @@ void CInstallDlgLogic::Init(const std::wstring& defaultPath) {
   view_.SetControlText(FolderEdit, defaultPath);
 }
 
+const CSWPages& CInstallDlgLogic::Pages() {
+  // Enter on the options page installs wherever the focus rests; on the end
+  // pages it presses the focused button only, as Space does, and never
+  // starts another install.
+  static const std::vector<int> options = {InstallButton, CustomLink,   CustomArrow, DefaultLink,   DefaultArrow,
+                                           BrowseButton,  LicenseCheck, LicenseLink, CloudPlanLink, ExpPlanLink};
+  static const CSWPages pages({
+      // page, close, minimise, other buttons, focus, Enter, Enter presses the focused, closable
+      {PageOptions, OptionsClose, OptionsMinimise, options, InstallButton, InstallButton, false, true},
+      {PageProgress, 0, ProgressMinimise, {}, ProgressBar, 0, false, false},
+      {PageFinish, FinishClose, 0, {RunButton}, RunButton, 0, true, true},
+      {PageFailure, FailureClose, 0, {RetryButton}, RetryButton, 0, true, true},
+  });
+  return pages;
+}
+
 bool CInstallDlgLogic::OnCommand(int id) {
+  if (Pages().IsCloseButton(id)) {
+    Close(id);
+    return true;
+  }
+  if (Pages().IsMinimiseButton(id)) {
+    window_.Minimise();
+    return true;
+  }
   switch (id) {
-    case OptionsClose:
-    case FinishClose:
-    case FailureClose:
-      Close(id);
-      return true;
-    case OptionsMinimise:
-    case ProgressMinimise:
-      window_.Minimise();
-      return true;
     case InstallButton:
       UpdateInstallButton();
       OnStartInstall();
@@ -148,17 +160,14 @@ bool CInstallDlgLogic::OnCommand(int id) {
 }
 
 void CInstallDlgLogic::OnEnter() {
-  const int page = VisiblePage();
-  if (page == PageOptions) {
-    if (!busy_) OnStartInstall();
-    return;
-  }
-  // On the end pages Enter presses the focused button, as Space does; it
-  // never starts another install.
   CSWControlPtr focus = view_.GetFocusControl();
-  const int id = focus ? focus->GetId() : 0;
-  if (page == PageOf(id) && (id == FinishClose || id == RunButton || id == FailureClose || id == RetryButton))
-    OnCommand(id);
+  const int target = Pages().EnterTarget(VisiblePage(), focus ? focus->GetId() : 0);
+  if (target == InstallButton) {
+    // The install itself: the button's state follows the license box only.
+    if (!busy_) OnStartInstall();
+  } else if (target) {
+    OnCommand(target);
+  }
 }
 
 void CInstallDlgLogic::OnStartInstall() {
@@ -231,32 +240,14 @@ bool CInstallDlgLogic::StartInstall() {
 }
 
 bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
-  for (;;) {
-    const std::wstring mainExe = folder + GetString(L"main_exe_name");
-    wchar_t version[33] = {};
-    GetPrivateProfileStringW(L"Common", L"Version", L"", version, 33, (folder + L"Corvo.ini").c_str());
-    const std::wstring renderExe = folder + version + L"\\" + GetString(L"render_exe_name");
-    auto running = [&] { return UtilFunc::IsPathFileRunning(mainExe) || UtilFunc::IsPathFileRunning(renderExe); };
-    if (!running()) return true;
-
-    const int answer = window_.AskUser(MsgBoxTypeYesNo, L"alreadyrunnotify");
-    // A question closed without an answer is no consent to end the programs.
-    if (answer == MsgBoxNo || answer == MsgBoxClosed) {
-      TLOG_INFO << "主程序在运行,用户选择不退出";
-      return false;
-    }
-    if (answer != MsgBoxYes) return true;
-
-    UtilFunc::TerminatePathFileProcesses(mainExe);
-    UtilFunc::TerminatePathFileProcesses(renderExe);
-    for (int i = 0; i < kRunningChecks; ++i) {
-      UtilFunc::SleepFor(kRunningWaitMs);
-      if (!running()) return true;
-    }
-    TLOG_INFO << "主程序仍在运行,再次结束";
-    UtilFunc::TerminatePathFileProcesses(mainExe);
-    UtilFunc::TerminatePathFileProcesses(renderExe);
-  }
+  RunningCheckTexts texts{GetString(L"main_exe_name"), GetString(L"render_exe_name"), L"msgboxtitle",
+                          L"alreadyrunnotify"};
+  // The window's box takes the title "msgboxtitle" and a text id.
+  CRunningProgramCheck check(folder, std::move(texts), programs_,
+                             [this](int type, const std::wstring&, const std::wstring& question) {
+                               return window_.AskUser(type, question.c_str());
+                             });
+  return check.MayStart();
 }
 
 void CInstallDlgLogic::OnTimer() {
@@ -306,7 +297,7 @@ void CInstallDlgLogic::OnStage(int stage) {
 }
 
 bool CInstallDlgLogic::Close(int result) {
-  if (busy_) return false;
+  if (busy_ || !Pages().Closable(VisiblePage())) return false;
   view_.SetControlVisible(FolderEdit, false);
   window_.Animate(1);
   window_.EndModal(result);
@@ -338,13 +329,7 @@ void CInstallDlgLogic::Retry() {
   window_.EndModal(1);
 }
 
-int CInstallDlgLogic::VisiblePage() const {
-  for (int page : {PageOptions, PageProgress, PageFinish, PageFailure}) {
-    CSWControlPtr c = FindControlById(view_, page);
-    if (c && c->IsVisible()) return page;
-  }
-  return 0;
-}
+int CInstallDlgLogic::VisiblePage() const { return Pages().Shown(view_); }
 
 bool CInstallDlgLogic::IsChecked(int id) const {
   CSWControlPtr c = FindControlById(view_, id);
@@ -359,22 +344,7 @@ void CInstallDlgLogic::UpdateInstallButton() {
   view_.PostRepaint();
 }
 
-void CInstallDlgLogic::ShowPage(int page) {
-  CSWControlPtr focus = view_.GetFocusControl();
-  const bool keyboardUser = focus && PageOf(focus->GetId()) != page;
-  for (int p : {PageOptions, PageProgress, PageFinish, PageFailure}) {
-    if (p != page) view_.SetControlVisible(p, false);
-  }
-  view_.SetControlVisible(page, true);
-  if (!keyboardUser) return;
-  // The focus mark follows to the new page, so Space, Enter and a screen
-  // reader stay on a control the user can see.
-  const int target = page == PageOptions    ? InstallButton
-                     : page == PageProgress ? ProgressBar
-                     : page == PageFinish   ? RunButton
-                                            : RetryButton;
-  if (CSWControlPtr c = FindControlById(view_, target)) c->SendNotify(NotifyFocusWanted, false);
-}
+void CInstallDlgLogic::ShowPage(int page) { Pages().Show(view_, page); }
 
 void CInstallDlgLogic::SetProgress(int n) { view_.SetControlAttribute("progresspos", std::to_string(n)); }
 

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "common/msgboxcodes.h"
+#include "libinstall/runningcheck.h"
 
 class CSingleInstance;
+class CSWPages;
 class CSWView;
 class IInstall;
 
@@ -138,6 +140,8 @@ class CInstallDlgLogic {
 
   // The page now shown (1100, 1200, 1300, 1400), 0 when none.
   int VisiblePage() const;
+  // The pages of layout 500.
+  static const CSWPages& Pages();
   int Progress() const { return progress_; }
   bool Busy() const { return busy_; }
   bool Succeeded() const { return succeeded_; }
@@ -158,6 +162,7 @@ class CInstallDlgLogic {
   IInstall* engine_;
   IInstallDlgWindow& window_;
   CInstallDlgSystem& system_;
+  CSystemPrograms programs_;
 
   bool defaultFolder_ = true;
   int stage_ = 0;

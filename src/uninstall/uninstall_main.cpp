@@ -3,12 +3,12 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/commandline.h"
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/singleinstance.h"
+#include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
 #include "skinui/gdiplusstart.h"
@@ -20,15 +20,9 @@
 
 namespace {
 
-std::wstring ModulePath() {
-  std::vector<wchar_t> buf(32768);
-  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  return (n && n < buf.size()) ? std::wstring(buf.data(), n) : std::wstring();
-}
-
 int UninstallInteractive() {
-  const std::wstring self = ModulePath();
-  const std::wstring root = self.substr(0, self.find_last_of(L'\\') + 1);
+  const std::wstring self = UtilFunc::ModulePath();
+  const std::wstring root = UtilFunc::ModuleFolder();
   auto engine = std::make_unique<CUninstall>();
   CSystemPrograms programs;
   INT_PTR result = 0;

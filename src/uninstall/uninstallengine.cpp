@@ -13,6 +13,7 @@
 #include "common/specialfolders.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
+#include "libinstall/installedversion.h"
 
 namespace {
 
@@ -40,17 +41,6 @@ void RemoveLink(const std::wstring& path, DWORD attributes) {
 }
 
 }  // namespace
-
-std::wstring ReadInstalledVersion(const std::wstring& root) {
-  wchar_t buf[32] = {};
-  GetPrivateProfileStringW(L"Common", L"Version", L"", buf, 32, (root + kIniFile).c_str());
-  std::wstring version = buf;
-  if (!version.empty() && !UtilFunc::IsSafeFolderName(version)) {
-    TLOG_ERROR << "版本号无效,忽略:" << UtilFunc::LogText(version);
-    return std::wstring();
-  }
-  return version;
-}
 
 CUninstall::CUninstall() = default;
 

@@ -90,7 +90,3 @@ class CUninstall : public IUnInstall {
   DWORD waitLimit_ = 600000;
   UtilFunc::CHandle worker_;
 };
-
-// The installed version from root\Corvo.ini [Common] Version, or an empty
-// string when it is missing or not a single folder name.
-std::wstring ReadInstalledVersion(const std::wstring& root);

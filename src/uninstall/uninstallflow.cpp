@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "skinui/swpages.h"
 
 using namespace UnInstallUi;
 
@@ -10,32 +11,30 @@ CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::
                                std::wstring selfPath)
     : pages_(pages), engine_(engine), mayStart_(std::move(mayStart)), selfPath_(std::move(selfPath)) {}
 
-int CUnInstallFlow::DefaultControl(int page) {
-  switch (page) {
-    case PageConfirm:
-      return UninstallNow;
-    case PageProgress:
-      return ProgressBar;
-    case PageFinish:
-      return FinishButton;
-    case PageFail:
-      return FailButton;
-  }
-  return 0;
+const CSWPages& CUnInstallFlow::Pages() {
+  // Enter presses the focused button of the page, else the page's own
+  // button; nothing while the uninstall runs.
+  static const CSWPages pages({
+      // page, close, minimise, other buttons, focus, Enter, Enter presses the focused, closable
+      {PageConfirm, ConfirmClose, ConfirmMinimize, {UninstallNow, NotNow}, UninstallNow, UninstallNow, true, true},
+      {PageProgress, 0, ProgressMinimize, {}, ProgressBar, 0, true, false},
+      {PageFinish, FinishClose, 0, {FinishButton}, FinishButton, FinishButton, true, true},
+      {PageFail, FailClose, 0, {FailButton}, FailButton, FailButton, true, true},
+  });
+  return pages;
 }
 
 void CUnInstallFlow::OnCommand(int id) {
-  if (PageOf(id) != page_) return;
+  if (!Pages().Owns(page_, id)) return;
+  if (Pages().IsCloseButton(id)) {
+    Close(AnimateShrink, finished_ ? ResultFinished : id);
+    return;
+  }
+  if (Pages().IsMinimiseButton(id)) {
+    pages_.Minimize();
+    return;
+  }
   switch (id) {
-    case ConfirmClose:
-    case FinishClose:
-    case FailClose:
-      Close(AnimateShrink, finished_ ? ResultFinished : id);
-      break;
-    case ConfirmMinimize:
-    case ProgressMinimize:
-      pages_.Minimize();
-      break;
     case UninstallNow:
       StartUnInstall();
       break;
@@ -53,26 +52,11 @@ void CUnInstallFlow::OnCommand(int id) {
 }
 
 void CUnInstallFlow::OnEnter(int focusedId) {
-  switch (focusedId) {
-    case ConfirmClose:
-    case ConfirmMinimize:
-    case UninstallNow:
-    case NotNow:
-    case ProgressMinimize:
-    case FinishClose:
-    case FinishButton:
-    case FailClose:
-    case FailButton:
-      if (PageOf(focusedId) == page_) {
-        OnCommand(focusedId);
-        return;
-      }
-  }
-  if (page_ != PageProgress) OnCommand(DefaultControl(page_));
+  if (const int target = Pages().EnterTarget(page_, focusedId)) OnCommand(target);
 }
 
 void CUnInstallFlow::OnClose() {
-  if (running_) return;
+  if (running_ || !Pages().Closable(page_)) return;
   Close(AnimateShrink, finished_ ? ResultFinished : ResultClosed);
 }
 

@@ -42,9 +42,9 @@ struct StepRecord {
   int code;
   std::wstring text;
 };
-
-inline int PageOf(int controlId) { return controlId / 100 * 100; }
 }  // namespace UnInstallUi
+
+class CSWPages;
 
 // The window as the flow uses it.
 class IUnInstallPages {
@@ -71,8 +71,7 @@ class CUnInstallFlow {
   // A click or Space on a control. Controls of a page that is not shown
   // (a focus mark left on a hidden button) do nothing.
   void OnCommand(int id);
-  // Enter: the focused button of the shown page, else the page's own
-  // button; nothing while the uninstall runs.
+  // Enter, with the focus on `focusedId` (0: none).
   void OnEnter(int focusedId);
   // WM_CLOSE: nothing while running; ends the window otherwise.
   void OnClose();
@@ -83,8 +82,8 @@ class CUnInstallFlow {
   int ProgressValue() const { return progress_; }
   bool Running() const { return running_; }
   bool Finished() const { return finished_; }
-  // The control that takes the focus mark when a page opens for a keyboard user.
-  static int DefaultControl(int page);
+  // The pages of layout 500.
+  static const CSWPages& Pages();
 
  private:
   void StartUnInstall();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/stringtable.h"
+#include "skinui/swpages.h"
 
 using namespace UnInstallUi;
 
@@ -99,20 +100,7 @@ bool CUnInstallMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPAR
   return false;
 }
 
-void CUnInstallMainDlg::ShowPage(int hidePage, int showPage) {
-  CSWControlPtr focus = View().GetFocusControl();
-  const bool keyboardUser = focus && PageOf(focus->GetId()) == hidePage;
-  View().SetControlVisible(hidePage, false);
-  View().SetControlVisible(showPage, true);
-  if (keyboardUser) {
-    // The focus mark follows to the new page, so Enter, Space and a screen
-    // reader stay on a control the user can see.
-    SWNotify n = {};
-    n.code = NotifyFocusWanted;
-    n.idFrom = static_cast<uint32_t>(CUnInstallFlow::DefaultControl(showPage));
-    SendMessageW(Hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
-  }
-}
+void CUnInstallMainDlg::ShowPage(int, int showPage) { CUnInstallFlow::Pages().Show(View(), showPage); }
 
 void CUnInstallMainDlg::SetProgress(int value) { View().SetControlAttribute("progresspos", std::to_string(value)); }
 

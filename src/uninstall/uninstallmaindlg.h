@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "libinstall/runningcheck.h"
 #include "skinui/swwindowimpl.h"
-#include "uninstall/runningcheck.h"
 #include "uninstall/uninstallengine.h"
 #include "uninstall/uninstallflow.h"
 

@@ -3,9 +3,6 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "common/sleeper.h"
 #include "common/utilfunc.h"
 #include "installer/dlgfixture.h"
@@ -22,36 +19,6 @@ class CShortSleeper : public UtilFunc::ISleeper {
     ::Sleep(20);
   }
   DWORD waited = 0;
-};
-
-class CRunningApp {
- public:
-  // Copies the demo Corvo.exe to `exe` and starts it there.
-  bool Start(const std::wstring& exe) {
-    const char* demo = std::getenv("TARROW_DEMO_CORVO");
-    if (!demo) return false;
-    std::wstring from = L"Z:" + testutil::Widen(demo);
-    std::replace(from.begin(), from.end(), L'/', L'\\');
-    if (!CopyFileW(from.c_str(), exe.c_str(), FALSE)) return false;
-    STARTUPINFOW si = {sizeof(si)};
-    PROCESS_INFORMATION pi = {};
-    std::wstring cmd = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    CloseHandle(pi.hThread);
-    process_.reset(pi.hProcess);
-    for (int i = 0; i < 200 && !UtilFunc::IsPathFileRunning(exe); ++i) Sleep(25);
-    return UtilFunc::IsPathFileRunning(exe) != 0;
-  }
-  bool Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-  ~CRunningApp() {
-    if (process_ && Running()) {
-      TerminateProcess(process_.get(), 0);
-      WaitForSingleObject(process_.get(), 5000);
-    }
-  }
-
- private:
-  UtilFunc::CHandle process_;
 };
 
 class RunningTest : public InstallDlgTest {
@@ -91,7 +58,7 @@ class RunningAnswerTest : public RunningTest, public ::testing::WithParamInterfa
 
 TEST_P(RunningAnswerTest, InstallButton) {
   const AnswerCase& c = GetParam();
-  CRunningApp app;
+  testutil::CDemoApp app;
   SHCreateDirectoryExW(nullptr, defaultPath.c_str(), nullptr);
   ASSERT_TRUE(app.Start(defaultPath + L"Corvo.exe"));
   window.answers = {c.answer};
@@ -117,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Installer, RunningAnswerTest, ::testing::ValuesIn(kAnsw
 TEST_F(RunningTest, RenderProcessOfTheInstalledVersionCounts) {
   testutil::WriteFile(folder + L"Corvo.ini", "[Common]\r\nVersion=10.01.07C\r\n");
   CreateDirectoryW((folder + L"10.01.07C").c_str(), nullptr);
-  CRunningApp render;
+  testutil::CDemoApp render;
   ASSERT_TRUE(render.Start(folder + L"10.01.07C\\CorvoRender.exe"));
   window.answers = {MsgBoxYes};
   EXPECT_TRUE(logic.CheckRunningApplication(folder));
@@ -128,7 +95,7 @@ TEST_F(RunningTest, RenderProcessOfTheInstalledVersionCounts) {
 
 TEST_F(RunningTest, SameNameElsewhereDoesNotCount) {
   CreateDirectoryW((tmp / L"Other").c_str(), nullptr);
-  CRunningApp other;
+  testutil::CDemoApp other;
   ASSERT_TRUE(other.Start(tmp / L"Other\\Corvo.exe"));
   EXPECT_TRUE(logic.CheckRunningApplication(folder));
   EXPECT_TRUE(window.asked.empty());

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <vector>
 
 #include "common/log.h"
+#include "common/utilfunc.h"
 
 namespace testutil {
 
@@ -107,5 +110,33 @@ std::wstring ModuleDir() {
   std::wstring p(buf.data(), n);
   return p.substr(0, p.find_last_of(L'\\') + 1);
 }
+
+CDemoApp::~CDemoApp() {
+  if (process_ && !Ended(0)) {
+    TerminateProcess(process_.get(), 1);
+    WaitForSingleObject(process_.get(), 10000);
+  }
+}
+
+bool CDemoApp::Start(const std::wstring& exe) {
+  const char* demo = std::getenv("TARROW_DEMO_CORVO");
+  if (!demo) return false;
+  std::wstring from = L"Z:" + Widen(demo);
+  std::replace(from.begin(), from.end(), L'/', L'\\');
+  if (!CopyFileW(from.c_str(), exe.c_str(), FALSE)) return false;
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  std::wstring cmd = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  process_.reset(pi.hProcess);
+  for (int i = 0; i < 400; ++i) {
+    if (UtilFunc::IsPathFileRunning(exe)) return true;
+    if (Ended(25)) return false;
+  }
+  return false;
+}
+
+bool CDemoApp::Ended(DWORD ms) const { return !process_ || WaitForSingleObject(process_.get(), ms) != WAIT_TIMEOUT; }
 
 }  // namespace testutil

@@ -1,6 +1,11 @@
 #pragma once
-// Small helpers the test programs share: a throwaway folder and file I/O.
+// Small helpers the test programs share: a throwaway folder, file I/O and
+// the demo application running from a given path.
+#include <windows.h>
+
 #include <string>
+
+#include "common/handles.h"
 
 namespace testutil {
 
@@ -34,5 +39,23 @@ size_t LogSize();
 std::wstring Widen(const std::string& utf8);
 // The folder of the running test program, with a trailing backslash.
 std::wstring ModuleDir();
+
+// The demo Corvo.exe (TARROW_DEMO_CORVO) copied to a path and started from
+// there; ended when the owner goes.
+class CDemoApp {
+ public:
+  CDemoApp() = default;
+  ~CDemoApp();
+  CDemoApp(const CDemoApp&) = delete;
+  CDemoApp& operator=(const CDemoApp&) = delete;
+  // True once the system lists the process under `exe`; false without a
+  // demo or when it cannot be copied or started.
+  bool Start(const std::wstring& exe);
+  bool Running() const { return !Ended(0); }
+  bool Ended(DWORD ms) const;
+
+ private:
+  UtilFunc::CHandle process_;
+};
 
 }  // namespace testutil

@@ -15,8 +15,8 @@
 
 #include "common/handles.h"
 #include "common/utilfunc.h"
+#include "libinstall/runningcheck.h"
 #include "support/testutil.h"
-#include "uninstall/runningcheck.h"
 #include "uninstall/uninstallflow.h"
 
 using namespace UnInstallUi;
@@ -321,51 +321,11 @@ TEST(UnInstallFlow, WithoutAWorkerTheFailurePageShows) {
   }
 }
 
-// A real demo application in a throwaway install root.
-class CRunningCorvo {
- public:
-  explicit CRunningCorvo(const std::wstring& exe) {
-    STARTUPINFOW si = {sizeof(si)};
-    std::wstring cmd = L"\"" + exe + L"\"";
-    if (CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) {
-      process_.reset(pi_.hProcess);
-      UtilFunc::CHandle thread(pi_.hThread);
-    }
-  }
-  ~CRunningCorvo() {
-    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process_.get(), 1);
-      WaitForSingleObject(process_.get(), 10000);
-    }
-  }
-  bool Started() const { return static_cast<bool>(process_); }
-  // Waits until the system lists the process under its path.
-  bool WaitListed(const std::wstring& exe) const {
-    for (int i = 0; i < 400; ++i) {
-      if (UtilFunc::IsPathFileRunning(exe)) return true;
-      if (WaitForSingleObject(process_.get(), 25) != WAIT_TIMEOUT) return false;
-    }
-    return false;
-  }
-  bool Ended(DWORD ms) const { return WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
-
- private:
-  PROCESS_INFORMATION pi_ = {};
-  UtilFunc::CHandle process_;
-};
-
 TEST(RunningProgramCheck, EndsARealRunningApplicationOnlyOnYes) {
-  const char* demo = std::getenv("TARROW_DEMO_CORVO");
-  if (!demo) GTEST_SKIP() << "no demo Corvo.exe";
-  std::wstring source = L"Z:" + testutil::Widen(demo);
-  std::replace(source.begin(), source.end(), L'/', L'\\');
+  if (!std::getenv("TARROW_DEMO_CORVO")) GTEST_SKIP() << "no demo Corvo.exe";
   testutil::CTempDir root;
-  const std::wstring exe = root / L"Corvo.exe";
-  ASSERT_TRUE(CopyFileW(source.c_str(), exe.c_str(), FALSE));
-
-  CRunningCorvo corvo(exe);
-  ASSERT_TRUE(corvo.Started());
-  ASSERT_TRUE(corvo.WaitListed(exe));
+  testutil::CDemoApp corvo;
+  ASSERT_TRUE(corvo.Start(root / L"Corvo.exe"));
   CSystemPrograms programs;
   int answer = MsgBoxNo;
   int asked = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// Before an interactive uninstall: is the application (or its render
-// process) running, and may the user have it ended?
+// Before an install or an uninstall: is the application (or its render
+// process) running from the install root, and may the user have it ended?
+// Both programs ask through this one check.
 #include <windows.h>
 
 #include <functional>
@@ -24,7 +25,8 @@ class CSystemPrograms : public IRunningPrograms {
  public:
   bool IsRunning(const std::wstring& path) override;
   void Terminate(const std::wstring& path) override;
-  void Wait(DWORD ms) override { Sleep(ms); }
+  // Through the process-wide sleeper (common/sleeper.h).
+  void Wait(DWORD ms) override;
 };
 
 // Asks the user (a yes/no box); returns the box's answer.
@@ -33,6 +35,7 @@ typedef std::function<int(int type, const std::wstring& title, const std::wstrin
 struct RunningCheckTexts {
   std::wstring mainExe;    // file name of the application
   std::wstring renderExe;  // its render process, in the version folder
+  // Handed to the asker as they are: the texts, or the ids it looks them up by.
   std::wstring title;
   std::wstring question;
 };
@@ -41,9 +44,9 @@ class CRunningProgramCheck {
  public:
   // `root` is the install root, with a trailing backslash.
   CRunningProgramCheck(std::wstring root, RunningCheckTexts texts, IRunningPrograms& programs, AskUserFn ask);
-  // True when the uninstall may start: nothing runs, the user let the
-  // programs be ended, or no answer could be had (box not shown). "No" and
-  // a box closed without an answer keep the user where they are.
+  // True when the work may start: nothing runs, the user let the programs be
+  // ended, or no answer could be had (box not shown). "No" and a box closed
+  // without an answer keep the user where they are.
   bool MayStart();
 
  private:

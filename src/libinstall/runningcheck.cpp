@@ -1,10 +1,11 @@
-#include "uninstall/runningcheck.h"
+#include "libinstall/runningcheck.h"
 
 #include <utility>
 
 #include "common/log.h"
+#include "common/sleeper.h"
 #include "common/utilfunc.h"
-#include "uninstall/uninstallengine.h"
+#include "libinstall/installedversion.h"
 
 namespace {
 // The programs get this long to end after being told to, in these steps.
@@ -15,6 +16,8 @@ constexpr DWORD kEndPollMs = 500;
 bool CSystemPrograms::IsRunning(const std::wstring& path) { return UtilFunc::IsPathFileRunning(path) != 0; }
 
 void CSystemPrograms::Terminate(const std::wstring& path) { UtilFunc::TerminatePathFileProcesses(path); }
+
+void CSystemPrograms::Wait(DWORD ms) { UtilFunc::SleepFor(ms); }
 
 CRunningProgramCheck::CRunningProgramCheck(std::wstring root, RunningCheckTexts texts, IRunningPrograms& programs,
                                            AskUserFn ask)
