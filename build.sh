@@ -23,7 +23,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
   xvfb xauth libboost1.81-dev libeasyloggingpp-dev p7zip-full cmake ninja-build googletest
   dpkg-dev clang-format-14 fonts-wine fonts-wqy-microhei imagemagick g++ ccache
-  librsvg2-bin qrencode gifsicle optipng xdotool x11-utils xcompmgr hsetroot)
+  librsvg2-bin qrencode gifsicle optipng xdotool x11-utils xcompmgr hsetroot osslsigncode openssl)
 
 log() { printf '== %s\n' "$*"; }
 

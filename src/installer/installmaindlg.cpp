@@ -55,16 +55,20 @@ bool CInstallMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, L
       logic_.OnTimer();
       return true;
     case WM_INSTALL_PROGRESS:
-      logic_.OnStage(static_cast<int>(wParam));
+      // A report that was in flight as the window went is ignored.
+      if (target_) logic_.OnStage(static_cast<int>(wParam));
       return true;
     case WM_INSTALL_SIZE:
-      logic_.OnPackageSize(static_cast<uint32_t>(wParam));
+      if (target_) logic_.OnPackageSize(static_cast<uint32_t>(wParam));
       return true;
     case WM_CLOSE:
       logic_.Close(6);  // swallowed while an install runs
       return true;
     case WM_DESTROY:
       target_ = nullptr;
+      if (engine_) engine_->ClearCallBack();
+      // The user's own choice, not a fault: the preload is cancelled.
+      if (logic_.VisiblePage() == InstallDlgIds::PageOptions) TLOG_INFO << "用户在安装开始前关闭了安装程序";
       KillTimer(hwnd, kProgressTimer);
       if (logic_.Succeeded()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
       return false;  // the host's part follows

@@ -336,7 +336,10 @@ HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
   if (hr != S_OK) {
     archive_->Close();
     if (hr == S_FALSE) hr = E_FAIL;  // not a 7z archive
-    TLOG_ERROR << "打开安装包失败,错误码:" << UtilFunc::HresultText(hr);
+    if (hr == E_ABORT)
+      TLOG_INFO << "解压已取消";  // asked for, no fault
+    else
+      TLOG_ERROR << "打开安装包失败,错误码:" << UtilFunc::HresultText(hr);
     return hr;
   }
   UInt32 count = 0;

@@ -15,8 +15,6 @@ namespace {
 
 const wchar_t kStagingFolder[] = L"{VersionNameFolder}";
 const wchar_t kPayloadFolder[] = L"files";
-// How long a cancelled worker gets to notice before it is stopped by force.
-const DWORD kCancelGrace = 30000;
 
 bool FolderExists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
@@ -100,18 +98,22 @@ std::wstring ReadStaticConfigVersion(const std::wstring& folder) {
 
 IInstall* CreateInstall() { return new CInstall(); }
 
-CInstall::CInstall() = default;
+CInstall::CInstall() {
+  // A worker waiting for the preload or writing files hears a stop at once.
+  worker_.SetCancelHook([this] { extract_.Cancel(); });
+}
 
 CInstall::~CInstall() {
-  // A worker still running uses this object: stop it before anything goes.
-  if (worker_) {
-    cancel_ = true;
-    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT) TerminateThread(worker_.get(), 0);
-  }
+  // A worker still running uses this object: it stops before anything goes
+  // (the preload with extract_), and reports nothing more. Asked first, as a
+  // report in flight may be waiting for the stop.
+  worker_.Cancel();
+  callback_.Clear();
+  worker_.Stop();
 }
 
 int CInstall::Init(IInstallCallBack* callback) {
-  callback_ = callback;
+  callback_.Set(callback);
   extract_.StartPreload(this);
   return 1;
 }
@@ -125,36 +127,25 @@ void CInstall::SetSkipSetupStrategy(int skip) { skipSetup_ = skip; }
 
 int CInstall::StartInstall(int wait) {
   TLOG_INFO << "开始安装...";
-  worker_.reset(CreateThread(nullptr, 0, &CInstall::WorkerThread, this, 0, nullptr));
-  if (!worker_) {
-    const DWORD err = GetLastError();
-    TLOG_ERROR << "创建安装线程失败,last error:" << err;
-    return 0;
-  }
-  if (!wait) return 1;
-  if (WaitForSingleObject(worker_.get(), waitLimit_) == WAIT_OBJECT_0) return 1;
+  if (!worker_.Start([this] { DoStartInstall(); })) return 0;
+  if (!wait || worker_.Wait(waitLimit_)) return 1;
 
   TLOG_ERROR << "安装超时,停止安装线程";
-  cancel_ = true;
-  extract_.Cancel();
-  if (WaitForSingleObject(worker_.get(), kCancelGrace) != WAIT_OBJECT_0) TerminateThread(worker_.get(), 0);
-  worker_.reset();
-  return 0;
-}
-
-DWORD WINAPI CInstall::WorkerThread(void* self) {
-  static_cast<CInstall*>(self)->DoStartInstall();
+  worker_.Stop();
   return 0;
 }
 
 void CInstall::Report(int stage, int total, int index) {
   if (stage >= StageConfiguring) lastStage_ = stage;
-  if (callback_) callback_->OnInstallProgress(stage, total, index);
+  callback_.Call([&](IInstallCallBack& c) { c.OnInstallProgress(stage, total, index); });
 }
 
 void CInstall::DoStartInstall() {
   UtilFunc::CComApartment com;
-  Report(Install() ? StageDone : StageFailed);
+  const bool done = Install();
+  // Asked to stop is no fault of the install.
+  if (!done && Cancelled()) TLOG_INFO << "安装已取消";
+  Report(done ? StageDone : StageFailed);
 }
 
 bool CInstall::Install() {
@@ -263,13 +254,17 @@ int CInstall::RunSetupStrategy(const std::wstring& folder) {
 }
 
 void CInstall::OnExtractProgress(int type, uint32_t total, uint32_t index) {
-  if (!callback_) return;
+  int stage;
   if (type == ExtractTypeBuffered)
-    callback_->OnInstallProgress(StageUnpacking, static_cast<int>(total), static_cast<int>(index));
+    stage = StageUnpacking;
   else if (type == ExtractTypeWritten)
-    callback_->OnInstallProgress(StageWriting, static_cast<int>(total), static_cast<int>(index));
+    stage = StageWriting;
+  else
+    return;
+  callback_.Call(
+      [&](IInstallCallBack& c) { c.OnInstallProgress(stage, static_cast<int>(total), static_cast<int>(index)); });
 }
 
 void CInstall::OnPackageSize(uint32_t total) {
-  if (callback_) callback_->OnPackageSize(total);
+  callback_.Call([&](IInstallCallBack& c) { c.OnPackageSize(total); });
 }

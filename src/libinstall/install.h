@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/handles.h"
+#include "common/callbackslot.h"
+#include "common/worker.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/packageextract.h"
 
@@ -41,6 +42,9 @@ class IInstall {
   // The last stage the worker reported (-1 before any): a caller that waited
   // tells success (StageDone) from failure by it.
   virtual int LastStage() const = 0;
+  // Drops the callback; returns once no report through it is still running
+  // (reports sent meanwhile to the calling thread are handled).
+  virtual void ClearCallBack() = 0;
   virtual ~IInstall() = default;
 };
 
@@ -57,6 +61,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   void SetSkipSetupStrategy(int skip) override;
   int StartInstall(int wait) override;
   int LastStage() const override { return lastStage_; }
+  void ClearCallBack() override { callback_.Clear(); }
 
   // IPackageExtractProgressCallBack
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
@@ -70,23 +75,22 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   void SetDecoderCount(unsigned count) { extract_.SetDecoderCount(count); }
 
  private:
-  static DWORD WINAPI WorkerThread(void* self);
   void DoStartInstall();
   bool Install();
   int RunSetupStrategy(const std::wstring& folder);
   void RemoveOldVersions(const std::wstring& version);
   void Report(int stage, int total = 0, int index = 0);
-  bool Cancelled() const { return cancel_.load(); }
+  bool Cancelled() const { return worker_.Cancelled(); }
 
   int skipSetup_ = 0;
-  IInstallCallBack* callback_ = nullptr;
+  CCallbackSlot<IInstallCallBack> callback_;
   std::wstring root_;
   CPackageExtract extract_;
   CInstallStrategy strategy_;
   std::atomic<int> lastStage_{-1};
-  std::atomic<bool> cancel_{false};
   DWORD waitLimit_ = 600000;
-  UtilFunc::CHandle worker_;
+  // Last: it uses every member above until it has ended.
+  CWorker worker_;
 };
 
 // The "ZKVersionString" item of folder\configurations\staticconfig.xml, or an

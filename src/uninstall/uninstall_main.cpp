@@ -34,9 +34,8 @@ int UninstallInteractive() {
   }
   if (running) {
     // The window went while the worker runs (the session is ending): the
-    // worker keeps using the engine until the process is gone.
+    // engine's end stops its worker before the process goes.
     TLOG_ERROR << "卸载窗口在卸载进行中关闭";
-    engine.release();
     return 0;
   }
   if (result == UnInstallUi::ResultFinished) DeleteSelf();

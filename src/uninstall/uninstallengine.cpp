@@ -1,7 +1,6 @@
 #include "uninstall/uninstallengine.h"
 
 #include <windows.h>
-#include <process.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -20,8 +19,6 @@ namespace {
 const wchar_t kIniFile[] = L"Corvo.ini";
 const wchar_t kDataFolder[] = L"Corvo";
 const wchar_t kMainExe[] = L"Corvo.exe";
-// How long a cancelled worker gets to notice before it is stopped by force.
-const DWORD kCancelGrace = 30000;
 
 std::wstring WithoutTrailingBackslashes(std::wstring path) {
   UtilFunc::StripTrailingBackslashes(path);
@@ -46,17 +43,14 @@ CUninstall::CUninstall() = default;
 
 CUninstall::~CUninstall() {
   // The worker uses this object: it must be gone before the members are.
-  if (worker_) {
-    cancel_ = true;
-    if (WaitForSingleObject(worker_.get(), kCancelGrace) == WAIT_TIMEOUT) {
-      TLOG_ERROR << "卸载线程未能及时停止,强制结束";
-      TerminateThread(worker_.get(), 0);
-    }
-  }
+  // Asked first, as a report in flight may be waiting for the stop.
+  worker_.Cancel();
+  callback_.Clear();
+  worker_.Stop();
 }
 
 int CUninstall::SetCallBack(IUnInstallCallBack* callback) {
-  callback_ = callback;
+  callback_.Set(callback);
   return 1;
 }
 
@@ -76,35 +70,19 @@ bool CUninstall::IsSkipped(const std::vector<std::wstring>& skip, std::wstring p
   return std::any_of(skip.begin(), skip.end(), [&](const std::wstring& s) { return UtilFunc::SamePath(s, path); });
 }
 
-unsigned __stdcall CUninstall::WorkerThread(void* self) {
-  static_cast<CUninstall*>(self)->DoStartUnInstall();
-  return 0;
-}
-
 int CUninstall::StartUnInstall(int wait) {
-  if (worker_) {
-    // A second worker would run the same deletions over the first one.
-    TLOG_ERROR << "卸载已经开始,不再重复启动";
-    return 0;
-  }
-  worker_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CUninstall::WorkerThread, this, 0, nullptr)));
-  if (!worker_) {
-    const DWORD err = GetLastError();
-    TLOG_ERROR << "创建卸载线程失败,last error:" << err;
-    return 0;
-  }
-  if (!wait) return 1;
-  if (WaitForSingleObject(worker_.get(), waitLimit_) == WAIT_OBJECT_0) return 1;
+  // Once: a second worker would run the same deletions over the first one.
+  if (!worker_.Start([this] { DoStartUnInstall(); })) return 0;
+  if (!wait || worker_.Wait(waitLimit_)) return 1;
 
   TLOG_ERROR << "卸载超时,停止卸载线程";
-  cancel_ = true;
-  TerminateThread(worker_.get(), 0);
+  worker_.Stop();
   return 0;
 }
 
 void CUninstall::Notify(int step, const std::wstring& text) {
   if (step != StepDeleting || text.empty()) lastStep_ = step;
-  if (callback_) callback_->OnUnInstallStep(step, text);
+  callback_.Call([&](IUnInstallCallBack& c) { c.OnUnInstallStep(step, text); });
 }
 
 void CUninstall::DoStartUnInstall() {

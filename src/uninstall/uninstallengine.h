@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/callbackslot.h"
 #include "common/handles.h"
+#include "common/worker.h"
 #include "libinstall/installstrategy.h"
 
 enum UnInstallStep {
@@ -27,6 +29,9 @@ class IUnInstallCallBack {
 
 class IUnInstall {
  public:
+  // Null drops the callback and returns once no step report through the old
+  // one is still running (reports sent meanwhile to the calling thread are
+  // handled).
   virtual int SetCallBack(IUnInstallCallBack* callback) = 0;
   // A path that must survive the uninstall (the running uninstaller itself).
   virtual void AddSkipPath(const std::wstring& path) = 0;
@@ -53,8 +58,8 @@ class CUninstall : public IUnInstall {
 
   // Makes a running worker stop before its next piece of work; it then
   // reports no further step.
-  void Cancel() { cancel_ = true; }
-  bool Cancelled() const { return cancel_.load(); }
+  void Cancel() { worker_.Cancel(); }
+  bool Cancelled() const { return worker_.Cancelled(); }
 
   // Test seams: the install root (default: this program's folder) and the
   // wait limit of StartUnInstall(1). The user's data folder lies below the
@@ -68,7 +73,6 @@ class CUninstall : public IUnInstall {
   const std::wstring& UninstallFlagFile() const { return flagFile_; }
 
  private:
-  static unsigned __stdcall WorkerThread(void* self);
   void Notify(int step, const std::wstring& text = std::wstring());
   std::vector<std::wstring> CopySkipPaths();
   static bool IsSkipped(const std::vector<std::wstring>& skip, std::wstring path);
@@ -79,14 +83,14 @@ class CUninstall : public IUnInstall {
   void CollectVersionFolders(std::vector<std::wstring>& list);
   int DeleteFolderTree(std::wstring folder);
 
-  IUnInstallCallBack* callback_ = nullptr;
+  CCallbackSlot<IUnInstallCallBack> callback_;
   CInstallStrategy strategies_{CInstallStrategy::kUninstallSection};
   std::vector<std::wstring> skipPaths_;  // without trailing backslashes
   UtilFunc::CCriticalSection lock_;
   std::wstring flagFile_;
   std::wstring root_;  // with a trailing backslash once the worker runs
   std::atomic<int> lastStep_{0};
-  std::atomic<bool> cancel_{false};
   DWORD waitLimit_ = 600000;
-  UtilFunc::CHandle worker_;
+  // Last: it uses every member above until it has ended.
+  CWorker worker_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/log.h"
 #include "common/stringtable.h"
 #include "skinui/swpages.h"
 
@@ -94,6 +95,7 @@ bool CUnInstallMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPAR
       }
       return false;  // the view sees the key too
     case WM_DESTROY:
+      if (flow_.Page() == PageConfirm) TLOG_INFO << "用户在卸载开始前关闭了卸载程序";
       if (flow_.Finished()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
       return false;
   }

@@ -25,6 +25,7 @@ class CFakeInstall : public IInstall {
     return startResult;
   }
   int LastStage() const override { return -1; }
+  void ClearCallBack() override {}
 
   std::vector<std::wstring> paths;
   std::vector<int> waits;

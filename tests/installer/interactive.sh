@@ -3,11 +3,13 @@
 # the X server of the test run, in a Wine prefix of their own: a round trip
 # by mouse and one by keyboard, each ending with the prefix compared with a
 # snapshot taken before; then a damaged package, which ends on the failure
-# page whose button starts the installer again. SHOTS=dir keeps a screenshot
+# page whose button starts the installer again; then an installer closed
+# while it still unpacks its package. SHOTS=dir keeps a screenshot
 # of the screen wherever a step failed.
-#   interactive.sh OUTDIR     (OUTDIR holds TarrowSetup.exe)
+#   interactive.sh OUTDIR MKPACKAGE     (OUTDIR holds TarrowSetup.exe and installer.exe)
 set -u
 OUTDIR=$1
+MKPACKAGE=$2
 HERE=$(dirname "$0")
 . "$HERE/e2elib.sh"
 e2e_prefix
@@ -250,6 +252,23 @@ if open_installer 'C:\e2e\Damaged.exe'; then
   check "the new installer runs" [ -n "$second" ]
   click 549 38
   check "the new installer ended" wait_for 300 gone 'Damaged.exe'
+fi
+
+echo "-- closed on its options page while the preload runs: gone at once, the cancel no error"
+# A package that takes seconds to decode: incompressible data, stored with
+# LZMA's fast mode so that packing costs no more than unpacking.
+head -c 96M /dev/urandom > "$WINEPREFIX/slow.bin"
+7z a -bd -m0=LZMA:a=0:d=64k:fb=5:mf=hc4:mc=1 -mmt=1 "$WINEPREFIX/slow.7z" "$WINEPREFIX/slow.bin" >/dev/null
+"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$WINEPREFIX/slow.7z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
+rm -f "$WINEPREFIX/slow.bin" "$WINEPREFIX/slow.7z"
+log=$(log_size)
+if open_installer 'C:\e2e\Slow.exe'; then
+  click 549 38
+  # The closing animation takes its time on a busy machine; a preload left
+  # to run would take longer still, and the line below tells it apart.
+  check "the installer ended within seconds" wait_for 100 ended "$PID"
+  check "the close cut the preload short" eval 'log_since $log | grep -qF "INFO  [trivial] 解压已取消"'
+  if log_since "$log" | grep -q ERROR; then fail "no ERROR line" "$(log_since "$log")"; else pass "no ERROR line"; fi
 fi
 
 summary

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "common/sleeper.h"
 #include "libinstall/install.h"
@@ -390,6 +392,65 @@ TEST_F(InstallEngine, WaitLimitCancelsTheWorkerAndFails) {
   EXPECT_EQ(engine->StartInstall(1), 0);
   EXPECT_NE(engine->LastStage(), StageDone);
   EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+}
+
+namespace {
+
+std::atomic<int> g_received{0};
+LRESULT CALLBACK CountingWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_APP) ++g_received;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// The window's thread destroys the engine while the worker's report is being
+// sent to it (the window closing mid-install): the destruction handles that
+// report instead of waiting for a worker that waits for it, cancels the
+// extraction, and drops every later report. A stop asked for is no error.
+TEST_F(InstallEngine, DestructionHandlesTheReportInFlightAndCancelsTheExtraction) {
+  g_received = 0;
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = &CountingWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TarrowInstallTestWindow";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(window);
+
+  class CSender : public IInstallCallBack {
+   public:
+    explicit CSender(HWND to) : to_(to) {}
+    // The worker's reports only: the preload's would hold it up first.
+    void OnInstallProgress(int stage, int, int) override {
+      if (stage < StageWriting) return;
+      ++calls;
+      SetEvent(sending.get());
+      SendMessageW(to_, WM_APP, 0, 0);
+    }
+    void OnPackageSize(uint32_t) override {}
+    UtilFunc::CHandle sending{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<int> calls{0};
+
+   private:
+    HWND to_;
+  } sender(window);
+
+  std::unique_ptr<CInstall> engine = GoodEngine(&sender);
+  const size_t log = testutil::LogSize();
+  ASSERT_EQ(engine->StartInstall(0), 1);
+  // Not handling messages here: the worker stays inside its first report.
+  ASSERT_EQ(WaitForSingleObject(sender.sending.get(), 30000), WAIT_OBJECT_0);
+  engine.reset();
+  DestroyWindow(window);
+
+  EXPECT_EQ(g_received, 1);
+  EXPECT_EQ(sender.calls, 1);
+  EXPECT_FALSE(Exists(V()));
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+  const std::string lines = testutil::LogTail(log);
+  EXPECT_NE(lines.find("INFO  [trivial] 安装已取消"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
 }
 
 TEST(StaticConfig, VersionOfTheFirstMatchingItem) {
