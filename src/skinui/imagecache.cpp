@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/log.h"
 #include "skinui/resdoc.h"
@@ -24,9 +25,20 @@ std::map<uint32_t, CachedImage>& Cache() {
   return *cache;
 }
 
+std::mutex& CacheLock() {
+  static auto* lock = new std::mutex();  // lives until exit
+  return *lock;
+}
+
 }  // namespace
 
+bool HasSkinImageResource(const std::wstring& type, uint32_t id) {
+  return FindResourceW(nullptr, MAKEINTRESOURCEW(id & 0xFFFF), type.c_str()) != nullptr;
+}
+
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
+  // Held through the decode: a second caller of the same id gets the first one's image.
+  std::lock_guard<std::mutex> guard(CacheLock());
   auto& cache = Cache();
   auto it = cache.find(id);
   if (it != cache.end()) return it->second.image.get();

@@ -8,8 +8,11 @@
 
 // The image of resource `id` (low 16 bits) of the given type in the program's
 // file; null when there is no such resource or it does not decode. Only
-// decoded images are cached, so a later call tries again.
+// decoded images are cached, so a later call tries again. Any thread may
+// call it; a call waits while another thread decodes.
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id);
+// Whether the program's file holds the resource, without decoding it.
+bool HasSkinImageResource(const std::wstring& type, uint32_t id);
 
 // Selects a frame of a multi-frame image and remembers it: the frame shown is
 // shared by every skin using the image.
