@@ -268,7 +268,8 @@ class CProgressPage : public CSWindowImlp<CProgressPage> {
       pos_ = (pos_ + 1) % 101;
       bar_->SetAttribute("progresspos", std::to_string(pos_));
       View().InvalidateControl(bar_);
-      View().PostRepaint();
+      // As the programs step their bars: with the animation's next frame.
+      View().PostRepaint(true);
       return true;
     }
     return false;

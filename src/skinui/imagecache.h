@@ -14,8 +14,12 @@ Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id);
 // Whether the program's file holds the resource, without decoding it.
 bool HasSkinImageResource(const std::wstring& type, uint32_t id);
 
-// Selects a frame of a multi-frame image and remembers it: the frame shown is
-// shared by every skin using the image.
+// Chooses the frame of a multi-frame image to show: the frame shown is
+// shared by every skin using the image. The image itself is moved to it only
+// by PrepareSkinImageFrame, when its pixels are drawn: a frame already
+// prepared as a cell costs no decoding.
 void SelectSkinImageFrame(Gdiplus::Image* image, uint32_t frame);
-// The frame last selected on the image (0 when never).
+// The frame last chosen on the image (0 when never).
 uint32_t SkinImageFrame(const Gdiplus::Image* image);
+// Moves the image to the chosen frame, when it is not there.
+void PrepareSkinImageFrame(Gdiplus::Image* image);

@@ -295,6 +295,7 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
 }
 
 void CSWSkin::DrawCell(ISWSurface& surface, const Rect& at, const Rect& cell, float opacity) const {
+  if (FrameCount > 1) PrepareSkinImageFrame(image);
   Rect rect = at;
   switch (rendertype) {
     case kTile:
