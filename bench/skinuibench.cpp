@@ -4,11 +4,15 @@
 //                                  dirty rectangle (N: DPI override, default 100 and 200)
 //   skinuibench page [dpi=N] [secs=5]  the progress page as it runs (animation and a bar
 //                                  advancing every 50 ms): CPU of the UI thread per second,
-//                                  pushes per second and dirty area, against a plain layered
-//                                  window pushing its whole image every 50 ms
-//   skinuibench startup [dpi=N] [runs=N]  process start to the page's first pushed image,
-//                                  against a plain window's first paint (modes "first" and
-//                                  "empty", started alternately)
+//                                  pushes and animation frames shown per second and dirty
+//                                  area, against a plain layered window pushing its whole
+//                                  image every 50 ms
+//   skinuibench startup [dpi=N] [runs=N]  process start to the installer window's first
+//                                  pushed image (its options page), against a plain window's
+//                                  first paint (modes "first" and "empty", started
+//                                  alternately); then the progress page's first image after
+//                                  the click, right after the first image and half a second
+//                                  later (mode "click")
 //   skinuibench phases [dpi=N]     where the time to the first image goes
 // dpi=N uses the DPI override; without it the prefix's LogPixels counts.
 #include <windows.h>
@@ -29,6 +33,7 @@
 #include "skinui/gdiplusinc.h"
 #include "skinui/resdoc.h"
 #include "skinui/swlayout.h"
+#include "skinui/swskin.h"
 #include "skinui/swview.h"
 
 namespace {
@@ -184,7 +189,7 @@ double NowMs() {
 // What one run of a window's loop cost and pushed.
 struct SLoad {
   double wallMs = 0, threadMs = 0, processMs = 0;
-  int pushes = 0, fullPushes = 0, smallPushes = 0;
+  int pushes = 0, fullPushes = 0, smallPushes = 0, framesShown = 0;
   double dirtyPixels = 0, smallPushMs = 0, largePushMs = 0;
   void Print(const char* name, int w, int h) const {
     const double s = wallMs / 1000.0;
@@ -193,6 +198,7 @@ struct SLoad {
         "average dirty area %.0f px = %.1f%% of %dx%d\n",
         name, threadMs / wallMs * 100, processMs / wallMs * 100, pushes / s, fullPushes,
         pushes ? dirtyPixels / pushes : 0, pushes ? dirtyPixels / pushes / (double(w) * h) * 100 : 0, w, h);
+    if (framesShown) std::printf("  animation frames shown: %.1f/s\n", framesShown / s);
     if (smallPushes || smallPushMs > 0 || largePushMs > 0)
       std::printf(
           "  UI thread CPU per push: %.2f ms for the %d small ones (under a tenth of the window), "
@@ -202,23 +208,44 @@ struct SLoad {
   }
 };
 
-const UINT_PTR kTickTimer = 1, kEndTimer = 2;
-const int32_t kBarId = 1202;
+const UINT_PTR kTickTimer = 1, kEndTimer = 2, kClickTimer = 3;
+const int32_t kBarId = 1202, kGifId = 1201;
+// The installer's main window and its pages.
+const int kMainLayout = 500, kOptionsPage = 1100, kProgressPage = 1200;
 
 // The progress page: its own animation, a bar advancing every 50 ms; every
 // push is counted with its dirty area. `firstOnly` closes it after the
-// first image and keeps the time from process start to it.
+// first image and keeps the time from process start to it. With the main
+// layout and `clickAfterMs` >= 0, the options page is shown first and that
+// long after its first image the progress page replaces it, as the install
+// button does; the time from there to its pushed image is kept.
 class CProgressPage : public CSWindowImlp<CProgressPage> {
  public:
-  CProgressPage(int seconds, bool firstOnly) : CSWindowImlp(900), seconds_(seconds), firstOnly_(firstOnly) {}
-  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  CProgressPage(int seconds, bool firstOnly, int layout = 900, int clickAfterMs = -1)
+      : CSWindowImlp(layout), seconds_(seconds), firstOnly_(firstOnly), clickAfterMs_(clickAfterMs) {}
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     if (msg == RepaintRequest) {
+      if (wParam == kPostedRepaint) {
+        View().PostedRepaintTaken();
+        if (View().DirtyRects().empty()) return true;
+      }
       OnRepaint();
+      return true;
+    }
+    if (msg == WM_TIMER && wParam == kClickTimer) {
+      KillTimer(hwnd, kClickTimer);
+      const double t0 = NowMs();
+      View().SetControlVisible(kOptionsPage, false);
+      View().SetControlVisible(kProgressPage, true);
+      UpdateLayer();
+      clickMs_ = NowMs() - t0;
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
       return true;
     }
     if (msg == WM_INITDIALOG) {
       bar_ = FindControlById(View(), kBarId);
+      if (CSWControlPtr gif = FindControlById(View(), kGifId)) gifSkin_ = gif->GetSkin();
       if (firstOnly_) return true;
       SetTimer(hwnd, kTickTimer, 50, nullptr);
       SetTimer(hwnd, kEndTimer, seconds_ * 1000, nullptr);
@@ -241,30 +268,38 @@ class CProgressPage : public CSWindowImlp<CProgressPage> {
       pos_ = (pos_ + 1) % 101;
       bar_->SetAttribute("progresspos", std::to_string(pos_));
       View().InvalidateControl(bar_);
-      View().PostRepaint();
+      // As the programs step their bars: with the animation's next frame.
+      View().PostRepaint(true);
       return true;
     }
     return false;
   }
   const SLoad& Load() const { return load_; }
   double FirstImageMs() const { return firstMs_; }
+  double ClickMs() const { return clickMs_; }
 
  private:
   void OnRepaint() {
     const RECT full = {0, 0, Width(), Height()};
     const std::vector<RECT>& dirty = View().DirtyRects();
-    if (dirty.empty()) ++load_.fullPushes;
     // Overlaps counted twice: the cost the host pays clearing and painting.
     double area = dirty.empty() ? double(Width()) * Height() : 0;
+    bool whole = dirty.empty();
     for (const RECT& d : dirty) {
       RECT r;
       if (IntersectRect(&r, &d, &full)) area += double(r.right - r.left) * (r.bottom - r.top);
+      whole = whole || EqualRect(&r, &full);
     }
+    if (whole) ++load_.fullPushes;
     load_.dirtyPixels += area;
     ++load_.pushes;
     const double cpu0 = CpuMs(false);
     UpdateLayer();
     const double cpu = CpuMs(false) - cpu0;
+    if (gifSkin_ && gifSkin_->CurrentFrame != shownFrame_) {
+      shownFrame_ = gifSkin_->CurrentFrame;
+      ++load_.framesShown;
+    }
     if (area < double(Width()) * Height() / 10) {
       ++load_.smallPushes;
       load_.smallPushMs += cpu;
@@ -273,16 +308,22 @@ class CProgressPage : public CSWindowImlp<CProgressPage> {
     }
     if (firstMs_ < 0) {
       firstMs_ = SinceProcessStart();
-      if (firstOnly_) PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
+      if (clickAfterMs_ >= 0)
+        SetTimer(Hwnd(), kClickTimer, static_cast<UINT>(std::max(clickAfterMs_, 1)), nullptr);
+      else if (firstOnly_)
+        PostMessageW(Hwnd(), WM_CLOSE, 0, 0);
     }
   }
 
   int seconds_;
   bool firstOnly_;
+  int clickAfterMs_;
   CSWControlPtr bar_;
+  CSWSkin* gifSkin_ = nullptr;
+  uint32_t shownFrame_ = 0;
   int pos_ = 0;
   SLoad load_;
-  double start_ = 0, thread0_ = 0, process0_ = 0, firstMs_ = -1;
+  double start_ = 0, thread0_ = 0, process0_ = 0, firstMs_ = -1, clickMs_ = -1;
 };
 
 // The reference: a plain layered window of the same size pushing its whole
@@ -388,14 +429,30 @@ int PageBench(int seconds) {
 // Exit codes of the startup children: ms in hundredths; 0 = failed.
 DWORD ExitCodeOf(double ms) { return ms > 0 ? static_cast<DWORD>(ms * 100) : 0; }
 
+// The installer's window as it opens: its options page.
 int FirstImage() {
   OleInitialize(nullptr);
   double ms = -1;
   {
     SInstallerUi ui;
-    CProgressPage page(0, true);
+    CProgressPage page(0, true, kMainLayout);
     page.DoModal(nullptr);
     ms = page.FirstImageMs();
+  }
+  OleUninitialize();
+  return static_cast<int>(ExitCodeOf(ms));
+}
+
+// The progress page's first image after the click, `afterMs` after the
+// window's first image.
+int ClickImage(int afterMs) {
+  OleInitialize(nullptr);
+  double ms = -1;
+  {
+    SInstallerUi ui;
+    CProgressPage page(0, true, kMainLayout, afterMs);
+    page.DoModal(nullptr);
+    ms = page.ClickMs();
   }
   OleUninitialize();
   return static_cast<int>(ExitCodeOf(ms));
@@ -410,20 +467,17 @@ int Phases() {
     const double ole = SinceProcessStart();
     LoadStringTable();
     const double strings = SinceProcessStart();
-    // The animation alone first (the image cache keeps it for the skins).
-    LoadSkinsXml("<skins><skin id='phase' imgsrc='800' type='GIF' statecount='1' rendertype='single'/></skins>");
-    const double gif = SinceProcessStart();
+    // The skins' documents; their images are decoded as the first image draws them.
     LoadSkins();
     const double skins = SinceProcessStart();
     LoadStyles();
     const double styles = SinceProcessStart();
-    CProgressPage page(0, true);
+    CProgressPage page(0, true, kMainLayout);
     page.DoModal(nullptr);
     std::printf(
-        "phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, the animation's image %.1f, "
-        "the skins (their other images) %.1f, "
-        "styles %.1f, first image %.1f ms after process start\n",
-        GetDpiScale().Percent, start, ole, strings, gif, skins, styles, page.FirstImageMs());
+        "phases at %d%%: main %.1f, OLE and GDI+ %.1f, strings %.1f, skins %.1f, styles %.1f, "
+        "first image (options page) %.1f ms after process start\n",
+        GetDpiScale().Percent, start, ole, strings, skins, styles, page.FirstImageMs());
   }
   OleUninitialize();
   return 0;
@@ -492,6 +546,21 @@ int StartupBench(int runs, const std::wstring& dpiArg) {
       "page first pushed image best %.1f ms median %.1f ms | beyond the plain window: best %.1f ms, "
       "median %.1f ms, ratio page/plain (median) %.2f\n",
       GetDpiScale().Percent, runs, eb, em, fb, fm, fb - eb, fm - em, fm / em);
+  for (int after : {0, 500}) {
+    std::vector<double> click;
+    for (int i = 0; i < runs; ++i) {
+      double c = RunChild(L"click", dpiArg + L" after=" + std::to_wstring(after));
+      if (c < 0) {
+        std::printf("click run %d: the child failed\n", i + 1);
+        return 1;
+      }
+      click.push_back(c);
+    }
+    std::sort(click.begin(), click.end());
+    std::printf(
+        "progress page's first image after the click, %d ms after the first image: best %.1f ms median %.1f ms\n",
+        after, click.front(), click[click.size() / 2]);
+  }
   return 0;
 }
 
@@ -499,7 +568,7 @@ int StartupBench(int runs, const std::wstring& dpiArg) {
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = L"repaint", dpiArg;
-  int dpi = 0, seconds = 5, runs = 7;
+  int dpi = 0, seconds = 5, runs = 7, after = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     if (a.rfind(L"dpi=", 0) == 0) {
@@ -507,6 +576,8 @@ int wmain(int argc, wchar_t** argv) {
       dpiArg = a;
     } else if (a.rfind(L"secs=", 0) == 0) {
       seconds = std::max(1, _wtoi(a.c_str() + 5));
+    } else if (a.rfind(L"after=", 0) == 0) {
+      after = std::max(0, _wtoi(a.c_str() + 6));
     } else if (a.rfind(L"runs=", 0) == 0) {
       runs = std::max(1, _wtoi(a.c_str() + 5));
     } else {
@@ -517,6 +588,7 @@ int wmain(int argc, wchar_t** argv) {
   if (dpi) OverrideDpiPercent(dpi);
   if (mode == L"page") return PageBench(seconds);
   if (mode == L"first") return FirstImage();
+  if (mode == L"click") return ClickImage(after);
   if (mode == L"empty") return EmptyWindow();
   if (mode == L"startup") return StartupBench(runs, dpiArg);
   if (mode == L"phases") return Phases();

@@ -1,10 +1,24 @@
 # Rasterises one SVG strip at one DPI factor (cmake -P):
 #   -DSRC=strip.svg -DOUT=image.png -DPCT=125 -DRSVG=rsvg-convert -DCONVERT=convert
-#   -DOPTIPNG=optipng
+#   -DOPTIPNG=optipng [-DAWK=awk -DART=res/art]
+# An .awk source is a drawing script (run after ART/common.awk) that writes
+# <name>.svg into the folder it is given; that file is then drawn.
 # The root element's width and height are the strip's size in 96-DPI pixels;
 # data-cells="n" splits it into n cells side by side. Every cell is drawn on
 # its own to the size the skins code scales a cell to (half away from zero),
 # so cell borders stay on whole pixels at every factor.
+if(SRC MATCHES "\\.awk$")
+  get_filename_component(script_name "${SRC}" NAME_WE)
+  get_filename_component(script_dir "${OUT}" DIRECTORY)
+  set(script_out "${script_dir}/${script_name}.drawn")
+  file(MAKE_DIRECTORY "${script_out}")
+  execute_process(COMMAND "${AWK}" -v "out=${script_out}" -v "art=${ART}" -f "${ART}/common.awk" -f "${SRC}"
+    RESULT_VARIABLE rc)
+  if(rc OR NOT EXISTS "${script_out}/${script_name}.svg")
+    message(FATAL_ERROR "${SRC} failed")
+  endif()
+  set(SRC "${script_out}/${script_name}.svg")
+endif()
 file(READ "${SRC}" svg)
 string(REGEX MATCH "<svg[^>]*>" root "${svg}")
 string(REGEX MATCH " width=\"([0-9]+)\"" _ "${root}")
@@ -51,3 +65,6 @@ if(rc)
 endif()
 include("${CMAKE_CURRENT_LIST_DIR}/artoptipng.cmake")
 file(REMOVE_RECURSE "${tmp}")
+if(script_out)
+  file(REMOVE_RECURSE "${script_out}")
+endif()

@@ -7,7 +7,9 @@
 # ART_GIF(id, name) (res/art/artwork.rh); every name listed there is made
 # into <binary dir>/art/<percent>/<name>.png or .gif:
 #   res/art/<name>.svg   a strip of cells (data-cells="n" on the root element)
-#   res/art/<name>.awk   an animation: the script writes the SVG frames
+#   res/art/<name>.awk   a PNG: the script writes <name>.svg, drawn as above;
+#                        a GIF: the script writes the SVG frames
+#                        (scripts run after res/art/common.awk, their shared functions)
 #   qrcode               the product's web address as a QR code
 # Each image is recompressed losslessly; its plain rendering stays beside it
 # as <name>.plain.png or .gif, and <binary dir>/art/images.txt lists
@@ -28,6 +30,8 @@ function(tarrow_artwork target rc)
   file(STRINGS "${rc}" entries REGEX "^ART_(PNG|GIF)\\(")
   get_filename_component(rc_dir "${rc}" DIRECTORY)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/art")
+  # A drawing script may read any source of the folder.
+  file(GLOB art_inputs CONFIGURE_DEPENDS "${TARROW_ART_SRC}/*.svg" "${TARROW_ART_SRC}/common.awk")
   set(images)
   set(index "")
   foreach(entry ${entries})
@@ -45,11 +49,11 @@ function(tarrow_artwork target rc)
         set(file "${out}/${pct}/${name}.gif")
         set(src "${TARROW_ART_SRC}/${name}.awk")
         add_custom_command(OUTPUT "${file}"
-          COMMAND "${CMAKE_COMMAND}" -DSCRIPT=${src} -DLOGO=${TARROW_ART_SRC}/applogo.svg
+          COMMAND "${CMAKE_COMMAND}" -DSCRIPT=${src} -DART=${TARROW_ART_SRC}
                   -DOUT=${file} -DPCT=${pct} -DFRAMES=${TARROW_ART_FRAMES} -DAWK=${TARROW_AWK}
                   -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT} -DGIFSICLE=${TARROW_GIFSICLE}
                   -P "${CMAKE_SOURCE_DIR}/cmake/artgif.cmake"
-          DEPENDS "${src}" "${TARROW_ART_SRC}/applogo.svg" "${CMAKE_SOURCE_DIR}/cmake/artgif.cmake"
+          DEPENDS "${src}" ${art_inputs} "${CMAKE_SOURCE_DIR}/cmake/artgif.cmake"
           COMMENT "Animation ${name} at ${pct}%" VERBATIM)
       elseif(name STREQUAL "qrcode")
         set(file "${out}/${pct}/${name}.png")
@@ -64,11 +68,17 @@ function(tarrow_artwork target rc)
       else()
         set(file "${out}/${pct}/${name}.png")
         set(src "${TARROW_ART_SRC}/${name}.svg")
+        set(deps "${src}")
+        if(NOT EXISTS "${src}" AND EXISTS "${TARROW_ART_SRC}/${name}.awk")
+          set(src "${TARROW_ART_SRC}/${name}.awk")
+          set(deps "${src}" ${art_inputs})
+        endif()
         add_custom_command(OUTPUT "${file}"
           COMMAND "${CMAKE_COMMAND}" -DSRC=${src} -DOUT=${file} -DPCT=${pct}
                   -DRSVG=${TARROW_RSVG} -DCONVERT=${TARROW_CONVERT} -DOPTIPNG=${TARROW_OPTIPNG}
+                  -DAWK=${TARROW_AWK} -DART=${TARROW_ART_SRC}
                   -P "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake"
-          DEPENDS "${src}" "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake" "${CMAKE_SOURCE_DIR}/cmake/artoptipng.cmake"
+          DEPENDS ${deps} "${CMAKE_SOURCE_DIR}/cmake/artraster.cmake" "${CMAKE_SOURCE_DIR}/cmake/artoptipng.cmake"
           COMMENT "Image ${name} at ${pct}%" VERBATIM)
       endif()
       list(APPEND images "${file}")

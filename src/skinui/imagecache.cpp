@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/log.h"
 #include "skinui/resdoc.h"
@@ -24,9 +25,20 @@ std::map<uint32_t, CachedImage>& Cache() {
   return *cache;
 }
 
+std::mutex& CacheLock() {
+  static auto* lock = new std::mutex();  // lives until exit
+  return *lock;
+}
+
 }  // namespace
 
+bool HasSkinImageResource(const std::wstring& type, uint32_t id) {
+  return FindResourceW(nullptr, MAKEINTRESOURCEW(id & 0xFFFF), type.c_str()) != nullptr;
+}
+
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
+  // Held through the decode: a second caller of the same id gets the first one's image.
+  std::lock_guard<std::mutex> guard(CacheLock());
   auto& cache = Cache();
   auto it = cache.find(id);
   if (it != cache.end()) return it->second.image.get();
@@ -51,21 +63,31 @@ Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
 
 namespace {
 
-std::map<const Gdiplus::Image*, uint32_t>& Frames() {
-  static auto* frames = new std::map<const Gdiplus::Image*, uint32_t>();  // lives until exit
+// Per image: the frame chosen and the frame the image is at.
+struct FrameState {
+  uint32_t chosen = 0;
+  uint32_t selected = 0;
+};
+
+std::map<const Gdiplus::Image*, FrameState>& Frames() {
+  static auto* frames = new std::map<const Gdiplus::Image*, FrameState>();  // lives until exit
   return *frames;
 }
 
 }  // namespace
 
 void SelectSkinImageFrame(Gdiplus::Image* image, uint32_t frame) {
-  if (!image) return;
-  GUID time = Gdiplus::FrameDimensionTime;
-  image->SelectActiveFrame(&time, frame);
-  Frames()[image] = frame;
+  if (image) Frames()[image].chosen = frame;
 }
 
 uint32_t SkinImageFrame(const Gdiplus::Image* image) {
   auto it = Frames().find(image);
-  return it == Frames().end() ? 0 : it->second;
+  return it == Frames().end() ? 0 : it->second.chosen;
+}
+
+void PrepareSkinImageFrame(Gdiplus::Image* image) {
+  auto it = Frames().find(image);
+  if (it == Frames().end() || it->second.chosen == it->second.selected) return;
+  GUID time = Gdiplus::FrameDimensionTime;
+  if (image->SelectActiveFrame(&time, it->second.chosen) == Gdiplus::Ok) it->second.selected = it->second.chosen;
 }

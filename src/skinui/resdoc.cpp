@@ -47,6 +47,12 @@ CSWSkin* FindSkin(const std::string& id) {
   return it == Skins().end() ? nullptr : it->second.get();
 }
 
+std::vector<CSWSkin*> RegisteredSkins() {
+  std::vector<CSWSkin*> out;
+  for (const auto& entry : Skins()) out.push_back(entry.second.get());
+  return out;
+}
+
 CSWStyle* FindStyle(const std::string& id) {
   auto it = Styles().find(id);
   return it == Styles().end() ? nullptr : it->second.get();

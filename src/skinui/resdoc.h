@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -29,6 +30,8 @@ bool LoadStylesXml(const std::string& xml);
 // None when the id is unknown.
 CSWSkin* FindSkin(const std::string& id);
 CSWStyle* FindStyle(const std::string& id);
+// Every registered skin, in id order.
+std::vector<CSWSkin*> RegisteredSkins();
 
 // A text with a "~" stands for the string-table entry named after it.
 std::wstring ResolveStringRef(const std::wstring& text);

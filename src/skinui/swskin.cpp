@@ -120,26 +120,60 @@ bool CSWSkin::SetAttribute(std::string name, std::string value) {
 
 bool CSWSkin::Load(const boost::property_tree::ptree& node) {
   CSWObject::Load(node);
-  return LoadImage();
+  image = nullptr;
+  resolved_ = false;
+  std::wstring t;
+  uint32_t id = 0;
+  if (imgsrc == 0 || ImageSource(&t, &id)) return true;
+  TLOG_ERROR << "皮肤图片加载失败,imgsrc:" << imgsrc;
+  return false;
 }
 
-bool CSWSkin::LoadImage() {
-  if (imgsrc == 0) return true;
+bool CSWSkin::ImageSource(std::wstring* typeOut, uint32_t* idOut) const {
+  if (imgsrc == 0) return false;
   const DpiScale& dpi = GetDpiScale();
-  image = nullptr;
-  DpiVariant = false;
+  const uint32_t base = static_cast<uint32_t>(imgsrc);
   if (dpi.Scaled && dpi.Percent != 100) {
     uint32_t offset = dpi.Percent == 125 ? 12500000u : dpi.Percent == 150 ? 15000000u : 20000000u;
-    image = GetSkinImage(type, static_cast<uint32_t>(imgsrc) + offset);
-    DpiVariant = image != nullptr;
+    if (HasSkinImageResource(type, base + offset)) {
+      *typeOut = type;
+      *idOut = base + offset;
+      return true;
+    }
   }
-  if (!image) image = GetSkinImage(type, static_cast<uint32_t>(imgsrc));
+  if (!HasSkinImageResource(type, base)) return false;
+  *typeOut = type;
+  *idOut = base;
+  return true;
+}
+
+// Resolving the image on first use changes nothing a caller can see but
+// the time it takes, so the const drawing calls may do it.
+Gdiplus::Image* CSWSkin::Image() const {
+  if (!resolved_) const_cast<CSWSkin*>(this)->Resolve();
+  return image;
+}
+
+uint32_t CSWSkin::Frames() const {
+  Image();
+  return FrameCount;
+}
+
+void CSWSkin::Resolve() {
+  resolved_ = true;
+  image = nullptr;
+  DpiVariant = false;
+  FrameCount = 0;
+  std::wstring t;
+  uint32_t id = 0;
+  if (!ImageSource(&t, &id)) return;
+  image = GetSkinImage(t, id);
   if (!image) {
     TLOG_ERROR << "皮肤图片加载失败,imgsrc:" << imgsrc;
-    return false;
+    return;
   }
+  DpiVariant = id != static_cast<uint32_t>(imgsrc);
 
-  FrameCount = 0;
   if (UINT dims = image->GetFrameDimensionsCount()) {
     std::vector<GUID> list(dims);
     if (image->GetFrameDimensionsList(list.data(), dims) == Gdiplus::Ok) FrameCount = image->GetFrameCount(&list[0]);
@@ -171,7 +205,6 @@ bool CSWSkin::LoadImage() {
       for (int32_t& p : P) p = ScaleByDpi(p);
     }
   }
-  return true;
 }
 
 void CSWSkin::SelectFrame(uint32_t frame) { SelectSkinImageFrame(image, frame); }
@@ -179,13 +212,13 @@ void CSWSkin::SelectFrame(uint32_t frame) { SelectSkinImageFrame(image, frame); 
 void CSWSkin::UpdateFrameDelay() { FrameDelay = FrameDelayMs(FrameDelays, CurrentFrame); }
 
 void CSWSkin::ResetAnimation() {
-  if (FrameCount <= 1 || !image) return;
+  if (Frames() <= 1 || !image) return;
   CurrentFrame = 0;
   SelectFrame(0);
 }
 
 void CSWSkin::NextFrame() {
-  if (FrameCount <= 1 || !image) return;
+  if (Frames() <= 1 || !image) return;
   CurrentFrame = (CurrentFrame + 1) % FrameCount;
   SelectFrame(CurrentFrame);
   if (!FrameDelays.empty()) UpdateFrameDelay();
@@ -193,14 +226,14 @@ void CSWSkin::NextFrame() {
 
 SIZE CSWSkin::GetStateSize() const {
   SIZE s = {0, 0};
-  if (!image) return s;
+  if (!Image()) return s;
   s.cx = static_cast<LONG>(image->GetWidth() / static_cast<UINT>(StateCount()));
   s.cy = static_cast<LONG>(image->GetHeight());
   return s;
 }
 
 bool CSWSkin::GetStateRect(int state, Rect* out) const {
-  if (!image) return false;
+  if (!Image()) return false;
   SIZE cell = GetStateSize();
   if (state < 0 || state > StateCount() - 1) state = 0;
   *out = Rect(static_cast<INT>(cell.cx * state), 0, cell.cx, cell.cy);
@@ -247,6 +280,14 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
     rect.Width = drawn.Width;
     rect.Height = drawn.Height;
   }
+  // An animation's frames are prepared only while all of them fit well in
+  // the budget: a large one would push the page's other cells out.
+  if (FrameCount > 1 &&
+      static_cast<uint64_t>(std::max(at.Width, cell.Width)) * std::max(at.Height, cell.Height) * 4 * FrameCount >
+          CSWComposeCache::kBudgetBytes / 4) {
+    DrawCell(surface, at, cell, opacity);
+    return;
+  }
   surface.DrawComposed(ComposeKey(cell, at, opacity), Gdiplus::Point(at.X, at.Y),
                        [&](ISWSurface& s, const Gdiplus::Point& origin) {
                          DrawCell(s, Rect(origin.X, origin.Y, at.Width, at.Height), cell, opacity);
@@ -254,6 +295,7 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
 }
 
 void CSWSkin::DrawCell(ISWSurface& surface, const Rect& at, const Rect& cell, float opacity) const {
+  if (FrameCount > 1) PrepareSkinImageFrame(image);
   Rect rect = at;
   switch (rendertype) {
     case kTile:

@@ -15,8 +15,8 @@ class CSWSkin : public CSWObject {
   enum RenderType { kSingle = 0, kTile = 1, kThreeCell = 2, kNineCell = 3 };
 
   bool MatchTag(const std::string& name) const override { return name == "skin"; }
-  // Attributes, then the image (the DPI variant first) and cell parameters.
-  // False when an image id is given but no image could be loaded.
+  // Attributes only: the image is decoded when it is first needed (Image()).
+  // False when an image id is given but the program holds no such image.
   bool Load(const boost::property_tree::ptree& node) override;
   bool SetAttribute(std::string name, std::string value) override;
 
@@ -29,6 +29,17 @@ class CSWSkin : public CSWObject {
   bool GetStateRect(int state, Gdiplus::Rect* out) const;
   void ResetAnimation();
   void NextFrame();
+  // The image, decoded on first use (the DPI variant first, which also
+  // scales the cell parameters); null when there is none or it does not
+  // decode. Every drawing call resolves it.
+  Gdiplus::Image* Image() const;
+  // Frames of the image, resolving it; 0 or 1 for a still one.
+  uint32_t Frames() const;
+  // Whether Image() has run.
+  bool ImageResolved() const { return resolved_; }
+  // The resource Image() decodes (the DPI variant when the program has one);
+  // false without an image id or resource.
+  bool ImageSource(std::wstring* type, uint32_t* id) const;
   // A statecount that is not positive counts as one cell.
   int32_t StateCount() const { return statecount > 0 ? statecount : 1; }
 
@@ -43,8 +54,7 @@ class CSWSkin : public CSWObject {
   std::wstring NineCellParams;
   int32_t P[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
-  // Run-time fields.
-  Gdiplus::Image* image = nullptr;  // owned by the image cache
+  // Run-time fields, valid once the image is resolved.
   bool DpiVariant = false;
   uint32_t FrameCount = 0;
   uint32_t CurrentFrame = 0;
@@ -52,7 +62,8 @@ class CSWSkin : public CSWObject {
   std::vector<uint32_t> FrameDelays;  // hundredths of a second per frame
 
  private:
-  bool LoadImage();
+  // Decodes the image and reads its frames; once per skin.
+  void Resolve();
   void SelectFrame(uint32_t frame);
   void UpdateFrameDelay();
   // The prepared-cell key: everything this skin's drawing of the cell into
@@ -65,6 +76,9 @@ class CSWSkin : public CSWObject {
   void DrawThreeCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   void DrawNineCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   int32_t Sc(int32_t v) const;
+
+  Gdiplus::Image* image = nullptr;  // owned by the image cache
+  bool resolved_ = false;
 };
 
 // Milliseconds a GIF frame shows: 10 x its delay, at least 100; 100 when the

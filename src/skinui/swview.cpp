@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <climits>
+
 #include "common/log.h"
 #include "skinui/attrvalue.h"
 
@@ -82,8 +84,20 @@ void CSWView::InvalidateControl(const CSWControlPtr& control) {
   if (CSWControlPtr buddy = control->GetBuddy()) dirty_.push_back(buddy->GetRect());
 }
 
-void CSWView::PostRepaint() {
-  if (Created && Owner && IsWindow(Owner)) PostMessageW(Owner, RepaintRequest, 0, 0);
+void CSWView::PostRepaint(bool canWait) {
+  if (dirty_.empty()) dirty_.push_back(RECT{0, 0, INT_MAX, INT_MAX});
+  if ((canWait && Animating()) || repaintPosted_) return;
+  if (Created && Owner && IsWindow(Owner))
+    repaintPosted_ = PostMessageW(Owner, RepaintRequest, kPostedRepaint, 0) != FALSE;
+}
+
+void CSWView::AnimationRunning(const CSWControl* control, bool running) {
+  if (running) {
+    animations_.insert(control);
+    return;
+  }
+  // Whatever waited for the last frame goes out now.
+  if (animations_.erase(control) && animations_.empty() && !dirty_.empty()) PostRepaint();
 }
 
 void CSWView::OnMouseMove(WPARAM wParam, LPARAM lParam) {
@@ -261,6 +275,7 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
       CaptureControl.reset();
       FocusControl.reset();
       Tracking = false;
+      animations_.clear();
       return CSWContainer::ProcessMessage(hwnd, msg, wParam, lParam, result);
     default:
       return CSWContainer::ProcessMessage(hwnd, msg, wParam, lParam, result);
@@ -297,7 +312,7 @@ void CSWView::SetControlAttribute(const std::string& name, const std::string& va
   if (!c) return;
   c->SetAttribute(name, value);
   InvalidateControl(c);
-  PostRepaint();
+  PostRepaint(true);
 }
 
 std::wstring CSWView::GetControlText() const {

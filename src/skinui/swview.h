@@ -1,9 +1,13 @@
 #pragma once
 // The root of a window's control tree: routes the window's input to the
 // controls, keeps the focus mark and collects the rectangles to repaint.
+#include <set>
 #include <vector>
 
 #include "skinui/swcontainer.h"
+
+// wParam of the repaint request the view posts (a sent one is 0).
+constexpr WPARAM kPostedRepaint = 1;
 
 class CSWView : public CSWContainer {
  public:
@@ -22,8 +26,16 @@ class CSWView : public CSWContainer {
   std::wstring GetControlText() const;
 
   void InvalidateControl(const CSWControlPtr& control);
-  void PostRepaint();
+  // Asks the owner to repaint the dirty rectangles (all when none is listed);
+  // one request is posted at a time. `canWait`: while an animation runs, the
+  // rectangles go out with its next frame instead, in the same push.
+  void PostRepaint(bool canWait = false);
+  // The host took the posted request.
+  void PostedRepaintTaken() { repaintPosted_ = false; }
   std::vector<RECT>& DirtyRects() { return dirty_; }
+  // Animated controls report while they run; their frames carry waiting repaints.
+  void AnimationRunning(const CSWControl* control, bool running);
+  bool Animating() const { return !animations_.empty(); }
 
   // The control a point falls on, or empty.
   CSWControlPtr TargetAt(POINT pt) const;
@@ -52,4 +64,6 @@ class CSWView : public CSWContainer {
   CSWControlPtr CaptureControl;
   CSWControlPtr FocusControl;
   std::vector<RECT> dirty_;
+  bool repaintPosted_ = false;
+  std::set<const CSWControl*> animations_;
 };

@@ -8,6 +8,7 @@
 #include "skinui/resdoc.h"
 #include "skinui/swskin.h"
 #include "skinui/swstyle.h"
+#include "skinui/swview.h"
 
 namespace {
 
@@ -34,27 +35,36 @@ void CSWImage::OnDraw(ISWSurface& surface, HRGN, bool) {
   skin->Draw(surface, r, 0, 1.0f);
 }
 
-bool CSWGifImage::Animated() const { return skin && skin->FrameCount > 1; }
+bool CSWGifImage::Animated() const { return skin && skin->Frames() > 1; }
+
+void CSWGifImage::ReportRunning(bool running) {
+  const CSWControl* root = this;
+  while (root->GetParent()) root = root->GetParent();
+  if (auto* view = dynamic_cast<CSWView*>(const_cast<CSWControl*>(root))) view->AnimationRunning(this, running);
+}
 
 UINT_PTR CSWGifImage::SetFrameTimer(UINT_PTR id, UINT ms) { return SetTimer(Owner, id, ms, nullptr); }
 
 void CSWGifImage::KillFrameTimer(UINT_PTR id) { KillTimer(Owner, id); }
 
-void CSWGifImage::ArmTimer() {
+bool CSWGifImage::ArmTimer() {
   UINT_PTR set = SetFrameTimer(timerId_, static_cast<UINT>(skin->FrameDelay));
   if (!set) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "动画定时器创建失败,id:" << id << ",last error:" << err;
-    return;
+    // Without frames nothing may wait for the next one.
+    ReportRunning(false);
+    return false;
   }
   timerId_ = set;
+  return true;
 }
 
 void CSWGifImage::StartAnimation() {
   // Before WM_CREATE there is no timer id yet.
   if (!Created || !Animated() || !OwnerExists()) return;
   skin->ResetAnimation();
-  ArmTimer();
+  if (ArmTimer()) ReportRunning(true);
 }
 
 void CSWGifImage::SetVisible(bool value) {
@@ -64,8 +74,9 @@ void CSWGifImage::SetVisible(bool value) {
     return;
   }
   // Shown again it starts over at frame 0.
-  if (Animated()) skin->CurrentFrame = 0;
+  if (skin) skin->CurrentFrame = 0;
   if (OwnerExists()) KillFrameTimer(timerId_);
+  ReportRunning(false);
 }
 
 bool CSWGifImage::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -86,6 +97,9 @@ bool CSWGifImage::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         SendNotify(NotifyRepaint, true);
       }
       break;
+    case WM_DESTROY:
+      ReportRunning(false);
+      return CSWImage::ProcessMessage(hwnd, msg, wParam, lParam, result);
     default:
       return CSWImage::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }

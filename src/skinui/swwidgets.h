@@ -10,7 +10,9 @@ class CSWImage : public CSWControl {
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
 };
 
-// Times the frames of an animated skin while the control is shown.
+// Times the frames of an animated skin while the control is shown; each
+// frame repaints the control's rectangle, and the view sends what else
+// waits (a progress bar's step) with it.
 class CSWGifImage : public CSWImage {
  public:
   bool MatchTag(const std::string& name) const override { return name == "gif"; }
@@ -27,7 +29,9 @@ class CSWGifImage : public CSWImage {
   bool Animated() const;
   bool OwnerExists() const { return Owner && IsWindow(Owner); }
   void StartAnimation();
-  void ArmTimer();
+  bool ArmTimer();
+  // Tells the view at the tree's root, if any.
+  void ReportRunning(bool running);
 
   UINT_PTR timerId_ = 0;
 };

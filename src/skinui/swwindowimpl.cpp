@@ -118,6 +118,7 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   SendMessageW(hwnd, WM_INITDIALOG, 0, 0);
   if (m_bShowOnInit && IsWindow(hwnd))
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  m_preloader.Start(PendingSkinImages());
 
   m_bModal = true;
   m_bRunning = true;
@@ -244,6 +245,11 @@ bool CSWHostWindow::HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
       result = AnswerGetObject(m_view, wParam, lParam);
       return true;
     case RepaintRequest:
+      // A posted request finds nothing left when a sent one painted first.
+      if (wParam == kPostedRepaint) {
+        m_view.PostedRepaintTaken();
+        if (m_view.DirtyRects().empty()) return true;
+      }
       UpdateLayer();
       return true;
   }
@@ -305,6 +311,7 @@ void CSWHostWindow::UpdateTip() {
 }
 
 void CSWHostWindow::OnDestroy() {
+  m_preloader.Stop();
   PassToView(WM_DESTROY, 0, 0);
   m_tipControl.reset();
   // Owned by the window: it goes with it.

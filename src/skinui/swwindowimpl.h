@@ -32,6 +32,7 @@
 #include <string>
 
 #include "skinui/gdiowner.h"
+#include "skinui/imagepreload.h"
 #include "skinui/swview.h"
 #include "skinui/swwindow.h"
 
@@ -93,6 +94,8 @@ class CSWHostWindow : public CSWWindowBase {
   HGDIOBJ m_hOldBitmap = nullptr;
   uint32_t* m_pBits = nullptr;
   CSWView m_view;
+  // The images of pages not shown yet, decoded once the window is up.
+  CSWImagePreloader m_preloader;
   HWND m_hToolTip = nullptr;
   CSWControlPtr m_tipControl;
   RECT m_rcWindow = {0, 0, 0, 0};

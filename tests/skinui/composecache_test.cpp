@@ -120,8 +120,8 @@ TEST(ComposeCache, CopiesOnlyInsideTheClip) {
 TEST(ComposeCache, SharedGifFrame) {
   auto a = LoadSkin("imgsrc='110' type='GIF'");
   auto b = LoadSkin("imgsrc='110' type='GIF'");
-  ASSERT_EQ(a->image, b->image);
-  ASSERT_GT(a->FrameCount, 1u);
+  ASSERT_EQ(a->Image(), b->Image());
+  ASSERT_GT(a->Frames(), 1u);
   a->ResetAnimation();
   Canvas before, after;
   Rect r(0, 0, 8, 8);

@@ -178,7 +178,7 @@ TEST(SkinGeometry, RenderRules) {
   for (const Case& c : cases) {
     DpiGuard g(c.percent);
     auto skin = MakeSkin(c.attrs);
-    ASSERT_NE(skin->image, nullptr) << c.name;
+    ASSERT_NE(skin->Image(), nullptr) << c.name;
     CRecordSurface surface;
     Rect rect = c.dst;
     skin->Draw(surface, rect, c.state, 1.0f);
@@ -229,9 +229,9 @@ TEST(SkinImage, DpiVariantIsUsedAndScalesCellParameters) {
   {
     DpiGuard g(125);
     auto skin = MakeSkin("imgsrc='105' rendertype='3cell' 3CellHeadWidth='4' 3CellTailWidth='4'");
-    ASSERT_NE(skin->image, nullptr);
+    ASSERT_NE(skin->Image(), nullptr);
     EXPECT_TRUE(skin->DpiVariant);
-    EXPECT_EQ(skin->image->GetWidth(), 13u);
+    EXPECT_EQ(skin->Image()->GetWidth(), 13u);
     EXPECT_EQ(skin->HeadWidth3Cell, 5);
     EXPECT_EQ(skin->TailWidth3Cell, 5);
     // Device-sized pixels: drawn at their own size.
@@ -245,22 +245,39 @@ TEST(SkinImage, DpiVariantIsUsedAndScalesCellParameters) {
     DpiGuard g(150);  // no 150 variant: the plain image, scaled while drawing
     auto skin = MakeSkin("imgsrc='105' rendertype='3cell' 3CellHeadWidth='4' 3CellTailWidth='4'");
     EXPECT_FALSE(skin->DpiVariant);
-    EXPECT_EQ(skin->image->GetWidth(), 10u);
+    EXPECT_EQ(skin->Image()->GetWidth(), 10u);
     EXPECT_EQ(skin->HeadWidth3Cell, 4);
   }
 }
 
+// A skin decodes its image when it is first drawn: Load only finds the
+// resource, and an image that is missing or does not decode draws nothing.
 TEST(SkinImage, FailedDecodeOrMissingResourceIsNoImage) {
-  auto broken = MakeSkin("imgsrc='111'");
-  EXPECT_EQ(broken->image, nullptr);
+  const struct {
+    const char* xml;
+    bool loads;
+  } cases[] = {
+      {"<skin imgsrc='111'/>", true}, {"<skin imgsrc='4242'/>", false}, {"<skin imgsrc='111' type='GIF'/>", false}};
+  for (const auto& c : cases) {
+    boost::property_tree::ptree tree;
+    ASSERT_TRUE(ParseXmlDocument(c.xml, &tree));
+    CSWSkin skin;
+    EXPECT_EQ(skin.Load(tree.get_child("skin.<xmlattr>")), c.loads) << c.xml;
+    EXPECT_FALSE(skin.ImageResolved()) << c.xml;
+    CRecordSurface surface;
+    Rect rect(0, 0, 20, 20);
+    skin.Draw(surface, rect, 0, 1.0f);
+    EXPECT_TRUE(surface.Ops().empty()) << c.xml;
+    EXPECT_TRUE(skin.ImageResolved()) << c.xml;
+    EXPECT_EQ(skin.Image(), nullptr) << c.xml;
+    EXPECT_EQ(skin.GetStateSize().cx, 0) << c.xml;
+  }
   EXPECT_EQ(GetSkinImage(L"PNG", 111), nullptr);
   EXPECT_EQ(GetSkinImage(L"PNG", 4242), nullptr);
   boost::property_tree::ptree tree;
-  ASSERT_TRUE(ParseXmlDocument("<skin imgsrc='111'/>", &tree));
-  CSWSkin skin;
-  EXPECT_FALSE(skin.Load(tree.get_child("skin.<xmlattr>")));
   ASSERT_TRUE(ParseXmlDocument("<skin imgsrc='0'/>", &tree));
-  EXPECT_TRUE(skin.Load(tree.get_child("skin.<xmlattr>")));
+  CSWSkin none;
+  EXPECT_TRUE(none.Load(tree.get_child("skin.<xmlattr>")));
   // The same id under two types is one cache entry.
   EXPECT_EQ(GetSkinImage(L"PNG", 100), GetSkinImage(L"GIF", 100));
 }
@@ -269,8 +286,8 @@ TEST(SkinImage, GifFramesAndDelays) {
   ASSERT_TRUE(LoadSkins());
   CSWSkin* anim = FindSkin("rc_anim");
   ASSERT_NE(anim, nullptr);
-  ASSERT_NE(anim->image, nullptr);
-  ASSERT_EQ(anim->FrameCount, 3u);
+  ASSERT_NE(anim->Image(), nullptr);
+  ASSERT_EQ(anim->Frames(), 3u);
   ASSERT_EQ(anim->FrameDelays.size(), 3u);
   EXPECT_EQ(anim->FrameDelay, 100);
   PixelCanvas canvas(8, 8);

@@ -66,6 +66,8 @@ class CTestHost : public CSWWindowBase {
         return true;
       case RepaintRequest:
         ++repaints;
+        // As a host does: the view may post again.
+        if (wParam == kPostedRepaint) view.PostedRepaintTaken();
         return true;
       case WM_SYSCOMMAND:
         if (wParam == 0xF012) {

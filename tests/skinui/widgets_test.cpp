@@ -228,6 +228,38 @@ TEST(Widgets, ProgressPositionByTheView) {
   EXPECT_EQ(host.Pump(), 1);
 }
 
+// While an animation runs, a bar's step waits for its next frame: one
+// request then repaints both; without one the step asks at once.
+TEST(Widgets, ProgressStepGoesOutWithTheAnimationFrame) {
+  LoadDocs();
+  CTestHost host;
+  ASSERT_TRUE(
+      host.Open("<window width='600' height='400'><view pos='0,0,600,400'>"
+                "<gif id='2' skin='w_anim' pos='0,0,8,8'/>"
+                "<progressbar id='1204' skinbg='w_tile' skinbar='w_tile' pos='0,380,200,10'/></view></window>"));
+  host.Pump();
+  host.view.DirtyRects().clear();
+  EXPECT_TRUE(host.view.Animating());
+  host.view.SetControlAttribute("progresspos", "10");
+  host.view.SetControlAttribute("progresspos", "20");
+  EXPECT_EQ(host.Pump(), 0);
+  host.Send(WM_TIMER, 12347, 0);
+  EXPECT_EQ(host.Pump(), 1);
+  std::vector<LONG> tops;
+  for (const RECT& r : host.view.DirtyRects()) tops.push_back(r.top);
+  EXPECT_EQ(tops, (std::vector<LONG>{380, 380, 0}));
+
+  // The last frame gone, what waits goes out at once, and so do later steps.
+  host.view.DirtyRects().clear();
+  host.view.SetControlAttribute("progresspos", "30");
+  EXPECT_EQ(host.Pump(), 0);
+  host.view.SetControlVisible(2, false);
+  EXPECT_FALSE(host.view.Animating());
+  EXPECT_EQ(host.Pump(), 1);
+  host.view.SetControlAttribute("progresspos", "40");
+  EXPECT_EQ(host.Pump(), 1);
+}
+
 namespace {
 
 // Watches the timer calls; the real window timer still runs.

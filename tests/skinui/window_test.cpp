@@ -271,6 +271,30 @@ TEST(HostWindow, RepaintChangesOnlyTheDirtyRectangles) {
   w.DoModal(nullptr);
 }
 
+// The view posts one request at a time; one that finds its rectangles
+// painted by a request sent meanwhile paints nothing, least of all the
+// whole window.
+TEST(HostWindow, PostedRequestFindingItsRectanglesPaintedPaintsNothing) {
+  CProbe w;
+  w.onLoop = [](CProbe& p) {
+    FindControlById(p.View(), 11)->SetAttribute("bgColor", "FFFFFF00");  // changed, never listed
+    p.View().DirtyRects().push_back(kDiv10);
+    p.View().PostRepaint();
+    p.View().PostRepaint();
+    SendMessageW(p.Hwnd(), RepaintRequest, 0, 0);
+    int posted = 0;
+    MSG m;
+    while (PeekMessageW(&m, p.Hwnd(), RepaintRequest, RepaintRequest, PM_REMOVE)) {
+      ++posted;
+      DispatchMessageW(&m);
+    }
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(p.PixelAt(210, 30), 0xFF00FF00u);
+    p.EndModal(1);
+  };
+  w.DoModal(nullptr);
+}
+
 TEST(HostWindow, WindowObjectAnswersWithTheViewsServer) {
   CProbe w;
   w.onLoop = [](CProbe& p) {

@@ -1,0 +1,17 @@
+# Fails when a file is missing or larger than LIMIT bytes (cmake -P):
+#   -DLIMIT=2621440 -DFILES="a.exe;b.exe"
+set(failed "")
+foreach(f ${FILES})
+  if(NOT EXISTS "${f}")
+    string(APPEND failed "${f}: missing\n")
+    continue()
+  endif()
+  file(SIZE "${f}" size)
+  message("${f}: ${size} bytes (at most ${LIMIT})")
+  if(size GREATER LIMIT)
+    string(APPEND failed "${f}: ${size} bytes, over ${LIMIT}\n")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "${failed}")
+endif()
