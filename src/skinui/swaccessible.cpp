@@ -239,7 +239,8 @@ HRESULT CAccessibleCallbackImpl::Next(ULONG count, VARIANT* items, ULONG* fetche
     id.vt = VT_I4;
     id.lVal = cursor_;
     IDispatch* child = nullptr;
-    get_accChild(id, &child);
+    // A child that cannot be had is left out rather than handed out empty.
+    if (FAILED(get_accChild(id, &child)) || !child) continue;
     items[filled].vt = VT_DISPATCH;
     items[filled].pdispVal = child;
     ++filled;
@@ -284,8 +285,9 @@ HRESULT CAccessibleCallbackImpl::GetAccessible(IAccessible** out) {
   return *out ? S_OK : E_FAIL;
 }
 
-LRESULT AnswerGetObject(IAccessibleCallback& root, WPARAM wParam, LPARAM lParam) {
-  if (static_cast<LONG>(lParam) != OBJID_CLIENT) return static_cast<LRESULT>(E_FAIL);
+bool AnswerGetObject(IAccessibleCallback& root, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT) return false;
+  result = static_cast<LRESULT>(E_FAIL);
   IAccServer* server = nullptr;
   root.GetAccServer(&server);
   if (!server) {
@@ -294,8 +296,8 @@ LRESULT AnswerGetObject(IAccessibleCallback& root, WPARAM wParam, LPARAM lParam)
   }
   IAccessible* acc = nullptr;
   server->GetAccessible(&acc);
-  if (!acc) return static_cast<LRESULT>(E_FAIL);
-  LRESULT r = LresultFromObject(IID_IAccessible, wParam, acc);
+  if (!acc) return true;
+  result = LresultFromObject(IID_IAccessible, wParam, acc);
   acc->Release();
-  return r;
+  return true;
 }

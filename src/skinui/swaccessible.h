@@ -67,5 +67,6 @@ class CAccessibleCallbackImpl : public IAccessibleCallback {
 // A new server for the callback with one reference (the caller's).
 IAccServer* CreateAccServer(IAccessibleCallback* callback);
 
-// The WM_GETOBJECT answer of a window whose root callback is `root`.
-LRESULT AnswerGetObject(IAccessibleCallback& root, WPARAM wParam, LPARAM lParam);
+// The WM_GETOBJECT answer of a window whose root callback is `root`: false
+// for object ids other than the client's, which the system answers.
+bool AnswerGetObject(IAccessibleCallback& root, WPARAM wParam, LPARAM lParam, LRESULT& result);

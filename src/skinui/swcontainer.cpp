@@ -1,5 +1,7 @@
 #include "skinui/swcontainer.h"
 
+#include <climits>
+
 #include "skinui/attrvalue.h"
 #include "skinui/resdoc.h"
 #include "skinui/swedit.h"
@@ -33,6 +35,67 @@ CSWControlPtr FindControlById(const CSWContainer& container, int32_t id) {
     }
   }
   return nullptr;
+}
+
+namespace {
+
+// The first shown control with an id whose rectangle holds the point, in
+// document order through the containers: where the mouse goes.
+CSWControlPtr AccessibleAt(const CSWContainer& container, POINT pt) {
+  for (const CSWControlPtr& c : container.Children()) {
+    if (!c->IsVisible()) continue;
+    if (c->IsContainer()) {
+      if (CSWControlPtr hit = AccessibleAt(static_cast<const CSWContainer&>(*c), pt)) return hit;
+      continue;
+    }
+    const RECT r = c->GetRect();
+    if (c->GetId() != 0 && PtInRect(&r, pt)) return c;
+  }
+  return nullptr;
+}
+
+HRESULT DispatchOf(CSWControl& control, IDispatch** out) {
+  IAccessible* acc = nullptr;
+  HRESULT hr = control.GetAccessible(&acc);
+  *out = acc;
+  return hr;
+}
+
+}  // namespace
+
+HRESULT CSWContainer::get_accChildCount(long* count) {
+  *count = static_cast<long>(children_.size());
+  return S_OK;
+}
+
+HRESULT CSWContainer::get_accChild(VARIANT child, IDispatch** out) {
+  const LONG n = child.lVal;
+  if (n == 0 || n == LONG_MIN) return E_INVALIDARG;  // 0 is the container itself; LONG_MIN has no id
+  if (n > 0) {
+    if (static_cast<size_t>(n) > children_.size()) return E_INVALIDARG;
+    return DispatchOf(*children_[static_cast<size_t>(n) - 1], out);
+  }
+  CSWControlPtr c = FindControlById(*this, -n);
+  return c ? DispatchOf(*c, out) : E_FAIL;
+}
+
+HRESULT CSWContainer::get_accRole(VARIANT, VARIANT* role) {
+  role->vt = VT_I4;
+  role->lVal = ROLE_SYSTEM_GROUPING;
+  return S_OK;
+}
+
+HRESULT CSWContainer::accHitTest(long x, long y, VARIANT* child) {
+  POINT pt = {x, y};
+  if (Owner) ScreenToClient(Owner, &pt);
+  CSWControlPtr hit = IsShown() ? AccessibleAt(*this, pt) : nullptr;
+  if (!hit) return CSWControl::accHitTest(x, y, child);
+  IDispatch* disp = nullptr;
+  HRESULT hr = DispatchOf(*hit, &disp);
+  if (FAILED(hr) || !disp) return FAILED(hr) ? hr : E_FAIL;
+  child->vt = VT_DISPATCH;
+  child->pdispVal = disp;
+  return S_OK;
 }
 
 bool CSWContainer::SetAttribute(std::string name, std::string value) {
@@ -99,7 +162,6 @@ bool CSWContainer::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     for (const CSWControlPtr& c : children) {
       if (msg == WM_MOVE && !c->HasWindow() && !c->IsContainer()) continue;
       LRESULT r = 0;
-      c->ClearHandled();
       c->ProcessMessage(hwnd, msg, wParam, lParam, r);
     }
     if (msg != WM_CREATE) {
@@ -107,7 +169,6 @@ bool CSWContainer::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         children_.clear();
         DisconnectAccServer();
       }
-      Handled = true;
       result = 0;
       return true;
     }

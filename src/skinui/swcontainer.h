@@ -19,6 +19,14 @@ class CSWContainer : public CSWControl {
   bool WantsHandCursor() const override { return false; }
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+  // A screen reader's walk: children 1..n in layout order; -n is the
+  // control with id n anywhere below.
+  HRESULT get_accChildCount(long* count) override;
+  HRESULT get_accChild(VARIANT child, IDispatch** out) override;
+  HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+  // The control a click at the point would reach, disabled ones included.
+  HRESULT accHitTest(long x, long y, VARIANT* child) override;
+
   const std::vector<CSWControlPtr>& Children() const { return children_; }
 
  protected:

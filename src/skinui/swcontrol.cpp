@@ -54,6 +54,12 @@ RECT CSWControl::MarkedRect() const {
   return out;
 }
 
+bool CSWControl::IsShown() const {
+  for (const CSWControl* c = this; c; c = c->Parent)
+    if (!c->IsVisible()) return false;
+  return true;
+}
+
 int32_t CSWControl::HitTest(POINT pt) const {
   if (!visible || !enabled) return 0;
   return PtInRect(&rect, pt) ? id : 0;
@@ -103,11 +109,10 @@ bool CSWControl::ProcessMessage(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& 
     case WM_DESTROY:
       // The window is going: clients holding this control's object must not reach it.
       DisconnectAccServer();
-      return true;
+      return false;
     default:
-      return true;
+      return false;
   }
-  Handled = true;
   result = 0;
   return true;
 }
@@ -252,12 +257,21 @@ HRESULT CSWControl::get_accName(VARIANT, BSTR* name) {
 
 HRESULT CSWControl::get_accState(VARIANT, VARIANT* state) {
   state->vt = VT_I4;
-  if (!visible) {
+  if (!IsShown()) {
     state->lVal = STATE_SYSTEM_INVISIBLE;
     return S_OK;
   }
   state->lVal = STATE_SYSTEM_FOCUSABLE | (focused ? STATE_SYSTEM_FOCUSED : 0) | (check ? STATE_SYSTEM_CHECKED : 0) |
                 (enabled ? 0 : STATE_SYSTEM_UNAVAILABLE);
+  return S_OK;
+}
+
+HRESULT CSWControl::accHitTest(long x, long y, VARIANT* child) {
+  POINT pt = {x, y};
+  if (Owner) ScreenToClient(Owner, &pt);
+  if (!IsShown() || !PtInRect(&rect, pt)) return S_FALSE;
+  child->vt = VT_I4;
+  child->lVal = CHILDID_SELF;
   return S_OK;
 }
 

@@ -74,6 +74,8 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   virtual bool GetCheck() const { return check; }
   virtual void SetVisible(bool value);
   virtual bool IsVisible() const { return visible; }
+  // Visible, and so is every container around it.
+  bool IsShown() const;
   virtual void SetEnabled(bool value);
   virtual bool IsEnabled() const { return enabled; }
   virtual bool HasFocus() const { return focused; }
@@ -88,7 +90,7 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   virtual int32_t HitTest(POINT pt) const;
   virtual bool WantsHandCursor() const { return true; }
   virtual LRESULT Reserved(WPARAM, LPARAM, LPARAM, LPARAM, LPARAM) { return 0; }
-  // Always true; Handled tells whether the message was handled.
+  // True when the control handled the message; `result` is its answer then.
   virtual bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   // CSWObject: a leaf control is given its element's attribute node.
@@ -98,7 +100,7 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   // IAccessibleCallback: the control itself.
   HRESULT get_accParent(IDispatch** parent) override;
   HRESULT get_accChildCount(long* count) override;
-  HRESULT get_accChild(VARIANT child, IDispatch** out) override { return E_NOTIMPL; }
+  HRESULT get_accChild(VARIANT, IDispatch**) override { return E_NOTIMPL; }
   HRESULT get_accName(VARIANT child, BSTR* name) override;
   HRESULT get_accValue(VARIANT, BSTR*) override { return E_NOTIMPL; }
   HRESULT get_accDescription(VARIANT, BSTR*) override { return E_NOTIMPL; }
@@ -113,7 +115,7 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   HRESULT accSelect(long, VARIANT) override { return S_OK; }
   HRESULT accLocation(long* left, long* top, long* width, long* height, VARIANT child) override;
   HRESULT accNavigate(long, VARIANT, VARIANT*) override { return S_OK; }
-  HRESULT accHitTest(long, long, VARIANT*) override { return S_OK; }
+  HRESULT accHitTest(long x, long y, VARIANT* child) override;
 
   // Draws the control (and its badge) when visible and inside the clip.
   void Paint(ISWSurface& surface, HRGN clip, bool debug);
@@ -122,8 +124,6 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   int32_t GetId() const { return id; }
   int32_t GetState() const { return State; }
   bool IsCreated() const { return Created; }
-  bool WasHandled() const { return Handled; }
-  void ClearHandled() { Handled = false; }
   HWND GetOwner() const { return Owner; }
   CSWControl* GetParent() const { return Parent; }
   void SetParent(CSWControl* parent) { Parent = parent; }
@@ -151,7 +151,6 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   // Sets State along this control's Buddy chain, visiting each control once.
   void SetBuddyChainState(int32_t state);
 
-  bool Handled = false;
   HWND Owner = nullptr;
   CSWControl* Parent = nullptr;
   // Weak so that two controls naming each other do not keep each other.

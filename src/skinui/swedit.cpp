@@ -371,7 +371,6 @@ bool CSWEditBase::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   switch (msg) {
     case WM_CREATE: {
       if (!Owner) {
-        Handled = true;
         result = -1;
         return true;
       }
@@ -397,7 +396,6 @@ bool CSWEditBase::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     default:
       return CSWControl::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }
-  Handled = true;
   result = 0;
   return true;
 }

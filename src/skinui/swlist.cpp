@@ -109,7 +109,6 @@ bool CSWList::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
   switch (msg) {
     case WM_CREATE: {
       LRESULT r = 0;
-      bar_.ClearHandled();
       bar_.ProcessMessage(hwnd, WM_CREATE, wParam, lParam, r);
       bar_.SetOwner(Owner);
       Measure();
@@ -125,23 +124,19 @@ bool CSWList::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         const bool wasDragging = bar_.IsDragging();
         const RECT barRect = bar_.GetRect();
         LRESULT r = 0;
-        bar_.ClearHandled();
         bar_.ProcessMessage(hwnd, msg, wParam, lParam, r);
         barTook = wasDragging || bar_.IsDragging() || (bar_.IsVisible() && PtInRect(&barRect, pt));
       }
       // What the bar takes is not meant for the item under it.
       if (source_ && !barTook) HitItem(msg, pt);
-      Handled = true;
       result = 0;
       return true;
     }
     case WM_MOUSEWHEEL: {
       LRESULT r = 1;
       if (bar_.IsVisible()) {
-        bar_.ClearHandled();
         bar_.ProcessMessage(hwnd, msg, wParam, lParam, r);
       }
-      Handled = true;
       result = r;
       return true;
     }

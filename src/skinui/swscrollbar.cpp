@@ -123,13 +123,11 @@ bool CSWScrollbar::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       break;
     case WM_MOUSEWHEEL:
       ScrollByContent(GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? -wheelStep_ : wheelStep_);
-      Handled = true;
       result = 1;
       return true;
     default:
       return CSWControl::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }
-  Handled = true;
   result = 0;
   return true;
 }

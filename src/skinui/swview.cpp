@@ -37,13 +37,6 @@ CSWControlPtr FindTabStop(const CSWContainer& c, int32_t current, bool backward,
   return nullptr;
 }
 
-// The control and every container around it are visible.
-bool IsShown(const CSWControl& c) {
-  for (const CSWControl* p = &c; p; p = p->GetParent())
-    if (!p->IsVisible()) return false;
-  return true;
-}
-
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 // The tags that take the mouse button; a press anywhere else drags the window.
@@ -67,13 +60,12 @@ CSWControlPtr CSWView::TargetAt(POINT pt) const {
 
 CSWControlPtr CSWView::ShownFocus() const {
   CSWControlPtr f = FocusControl;
-  return f && IsShown(*f) ? f : nullptr;
+  return f && f->IsShown() ? f : nullptr;
 }
 
 LRESULT CSWView::SendTo(CSWControlPtr control, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
   if (!control) return r;
-  control->ClearHandled();
   control->ProcessMessage(nullptr, msg, wParam, lParam, r);
   return r;
 }
@@ -171,7 +163,6 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
   const bool mouse = msg == WM_MOUSEMOVE || msg == WM_MOUSEHOVER || msg == WM_MOUSELEAVE || msg == WM_LBUTTONDOWN ||
                      msg == WM_LBUTTONUP || msg == WM_MOUSEWHEEL;
   if (mouse && MouseBlocked()) {
-    Handled = true;
     result = 0;
     return true;
   }
@@ -234,12 +225,11 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
           }
         }
       }
-      Handled = true;
       result = 1;
       return true;
     case WM_SETCURSOR: {
       UINT mouseMsg = HIWORD(lParam);
-      if (mouseMsg < 0x200 || mouseMsg > 0x20E) return true;  // not ours
+      if (mouseMsg < 0x200 || mouseMsg > 0x20E) return false;  // not ours
       if (MouseBlocked()) {
         result = 0;
       } else {
@@ -247,7 +237,6 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
         SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
         result = 1;
       }
-      Handled = true;
       return true;
     }
     case WM_KEYDOWN:
@@ -280,7 +269,6 @@ bool CSWView::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     default:
       return CSWContainer::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }
-  Handled = true;
   result = 0;
   return true;
 }
@@ -320,21 +308,15 @@ std::wstring CSWView::GetControlText() const {
   return c ? c->GetCaption() : std::wstring();
 }
 
-HRESULT CSWView::get_accChildCount(long* count) {
-  *count = static_cast<long>(children_.size());
-  return S_OK;
-}
-
-HRESULT CSWView::get_accChild(VARIANT child, IDispatch** out) {
-  if (child.vt != VT_I4 || child.lVal == 0) return E_INVALIDARG;
-  if (child.lVal > 0) return E_NOTIMPL;
-  if (child.lVal == LONG_MIN) return E_INVALIDARG;  // no id to negate
-  CSWControlPtr c = FindControlById(*this, -child.lVal);
-  if (!c) return E_FAIL;
+HRESULT CSWView::get_accFocus(VARIANT* child) {
+  CSWControlPtr f = ShownFocus();
+  if (!f || !f->HasFocus()) return S_FALSE;
   IAccessible* acc = nullptr;
-  HRESULT hr = c->GetAccessible(&acc);
-  *out = acc;
-  return hr;
+  HRESULT hr = f->GetAccessible(&acc);
+  if (FAILED(hr) || !acc) return FAILED(hr) ? hr : E_FAIL;
+  child->vt = VT_DISPATCH;
+  child->pdispVal = acc;
+  return S_OK;
 }
 
 HRESULT CSWView::get_accRole(VARIANT, VARIANT* role) {

@@ -14,9 +14,9 @@ class CSWView : public CSWContainer {
   bool MatchTag(const std::string& name) const override { return name == "view"; }
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-  HRESULT get_accChildCount(long* count) override;
-  HRESULT get_accChild(VARIANT child, IDispatch** out) override;
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+  // The control holding the focus mark, while it is shown.
+  HRESULT get_accFocus(VARIANT* child) override;
 
   // Operations by id; nothing when the id is not in the tree.
   void SetControlText(int32_t id, const std::wstring& text);

@@ -103,7 +103,6 @@ bool CSWGifImage::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     default:
       return CSWImage::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }
-  Handled = true;
   result = 0;
   return true;
 }
@@ -114,6 +113,18 @@ void CSWText::OnDraw(ISWSurface& surface, HRGN, bool) {
 }
 
 HRESULT CSWText::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_STATICTEXT); }
+
+HRESULT CSWImage::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_GRAPHIC); }
+
+HRESULT CSWGifImage::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_ANIMATION); }
+
+HRESULT CSWProgressBar::get_accRole(VARIANT, VARIANT* role) { return Role(role, ROLE_SYSTEM_PROGRESSBAR); }
+
+HRESULT CSWProgressBar::get_accValue(VARIANT, BSTR* value) {
+  const std::wstring text = std::to_wstring(progresspos) + L"%";
+  *value = SysAllocString(text.c_str());
+  return *value ? S_OK : E_OUTOFMEMORY;
+}
 
 // A text's (or link's) rectangle hugs its line: the mark stands just outside.
 bool CSWText::FocusMarkRect(Gdiplus::Rect* out) const { return Inset(DrawRect(), -ScaleByDpi(2), out); }
@@ -180,7 +191,6 @@ bool CSWCheckBox::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     default:
       return CSWControl::ProcessMessage(hwnd, msg, wParam, lParam, result);
   }
-  Handled = true;
   result = 0;
   return true;
 }

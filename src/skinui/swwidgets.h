@@ -8,6 +8,7 @@ class CSWImage : public CSWControl {
   bool MatchTag(const std::string& name) const override { return name == "img"; }
   bool WantsHandCursor() const override { return false; }
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
+  HRESULT get_accRole(VARIANT child, VARIANT* role) override;
 };
 
 // Times the frames of an animated skin while the control is shown; each
@@ -17,6 +18,7 @@ class CSWGifImage : public CSWImage {
  public:
   bool MatchTag(const std::string& name) const override { return name == "gif"; }
   void SetVisible(bool value) override;
+  HRESULT get_accRole(VARIANT child, VARIANT* role) override;
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   UINT_PTR GetTimerId() const { return timerId_; }
 
@@ -93,6 +95,9 @@ class CSWProgressBar : public CSWControl {
   bool SetAttribute(std::string name, std::string value) override;
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
   int32_t GetPos() const { return progresspos; }
+  HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+  // The position as a screen reader says it: "40%".
+  HRESULT get_accValue(VARIANT child, BSTR* value) override;
   // The bar's width for the position, never outside 0..control width.
   int32_t BarWidth() const;
 

@@ -197,11 +197,9 @@ bool CSWHostWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
   return HostMessage(msg, wParam, lParam, result);
 }
 
-LRESULT CSWHostWindow::PassToView(UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT r = 0;
-  m_view.ClearHandled();
-  m_view.ProcessMessage(Hwnd(), msg, wParam, lParam, r);
-  return 0;
+bool CSWHostWindow::PassToView(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  return m_view.ProcessMessage(Hwnd(), msg, wParam, lParam, result);
 }
 
 bool CSWHostWindow::HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -221,29 +219,30 @@ bool CSWHostWindow::HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_NOTIFY:
     case WM_MOUSEHOVER:
     case WM_MOUSELEAVE:
-      PassToView(msg, wParam, lParam);
-      return true;
+      // What the view leaves (a cursor outside the client area) is the system's.
+      return PassToView(msg, wParam, lParam, result);
     case WM_CLOSE:
-      PassToView(msg, wParam, lParam);
+      PassToView(msg, wParam, lParam, result);
+      result = 0;
       EndModal(8);
       return true;
-    case WM_MOUSEMOVE:
-      PassToView(msg, wParam, lParam);
+    case WM_MOUSEMOVE: {
+      const bool handled = PassToView(msg, wParam, lParam, result);
       UpdateTip();
-      return true;
+      return handled;
+    }
     case WM_MOUSEWHEEL: {
       POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(Hwnd(), &pt);
-      PassToView(msg, wParam, MAKELPARAM(pt.x, pt.y));
-      return true;
+      return PassToView(msg, wParam, MAKELPARAM(pt.x, pt.y), result);
     }
     case WM_MBUTTONUP:
       m_bDebugOutline = !m_bDebugOutline;
       SendMessageW(Hwnd(), RepaintRequest, 0, 0);
       return true;
     case WM_GETOBJECT:
-      result = AnswerGetObject(m_view, wParam, lParam);
-      return true;
+      // Only the client object is ours; the system answers for the others.
+      return AnswerGetObject(m_view, wParam, lParam, result);
     case RepaintRequest:
       // A posted request finds nothing left when a sent one painted first.
       if (wParam == kPostedRepaint) {
@@ -258,7 +257,8 @@ bool CSWHostWindow::HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 
 void CSWHostWindow::OnCreate() {
   m_view.SetOwner(Hwnd());
-  PassToView(WM_CREATE, 0, 0);
+  LRESULT ignored = 0;
+  PassToView(WM_CREATE, 0, 0, ignored);
   {
     CSWScreenDC dc(Hwnd());
     m_hMemDC.reset(CreateCompatibleDC(dc.get()));
@@ -312,7 +312,8 @@ void CSWHostWindow::UpdateTip() {
 
 void CSWHostWindow::OnDestroy() {
   m_preloader.Stop();
-  PassToView(WM_DESTROY, 0, 0);
+  LRESULT ignored = 0;
+  PassToView(WM_DESTROY, 0, 0, ignored);
   m_tipControl.reset();
   // Owned by the window: it goes with it.
   m_hToolTip = nullptr;

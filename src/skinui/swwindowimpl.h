@@ -76,7 +76,8 @@ class CSWHostWindow : public CSWWindowBase {
  private:
   bool LoadLayout();
   bool HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  LRESULT PassToView(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The view's answer: true when it handled the message, with `result`.
+  bool PassToView(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void OnCreate();
   void OnDestroy();
   void CreateToolTip();

@@ -2,6 +2,10 @@
 
 #include <oleacc.h>
 
+#include <string>
+#include <vector>
+
+#include "skinui/skinfixture.h"
 #include "skinui/testhost.h"
 #include "support/accutil.h"
 
@@ -93,7 +97,11 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   EXPECT_EQ(StateOf(hidden), STATE_SYSTEM_INVISIBLE);
 
   IDispatch* disp = nullptr;
-  EXPECT_EQ(root->get_accChild(I4(1), &disp), E_NOTIMPL);
+  IAccessible* first = AccChild(root, 1);  // positions count from 1, in layout order
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Name(first), L"Uninstall now");
+  first->Release();
+  EXPECT_EQ(root->get_accChild(I4(4), &disp), E_INVALIDARG);
   EXPECT_EQ(root->get_accChild(I4(0), &disp), E_INVALIDARG);
   EXPECT_EQ(root->get_accChild(I4(-9999), &disp), E_FAIL);
   VARIANT bstr;
@@ -183,7 +191,8 @@ TEST(Accessibility, DestroyedWindowDisconnectsEveryObject) {
   ASSERT_NE(nested, nullptr);
   // A client reference that outlives the tree keeps the control object too.
   CSWControlPtr keep = host.Find(7);
-  EXPECT_NE(AnswerGetObject(host.view, 0, OBJID_WINDOW), 0);
+  LRESULT answer = 0;
+  EXPECT_FALSE(AnswerGetObject(host.view, 0, OBJID_WINDOW, answer));  // not ours: nothing made
   host.Destroy();
   BSTR b = nullptr;
   long count = 0;
@@ -193,4 +202,173 @@ TEST(Accessibility, DestroyedWindowDisconnectsEveryObject) {
   EXPECT_EQ(nested->Release(), 1u);
   nested->Release();
   root->Release();
+}
+
+namespace {
+
+// Two pages over each other, the second hidden; a footer nested in the first.
+const char kPages[] =
+    "<window width='600' height='400'><view pos='0,0,600,400'>"
+    "<div id='10' pos='0,0,600,400'>"
+    "<text id='11' caption='Title' pos='10,10,200,20'/>"
+    "<button id='12' caption='Go' keytabstop='true' pos='100,100,80,30'/>"
+    "<div pos='0,300,600,100'><link id='13' caption='More' keytabstop='true' pos='10,10,50,20'/></div>"
+    "</div>"
+    "<div id='20' pos='0,0,600,400' visible='false'>"
+    "<button id='21' caption='Again' keytabstop='true' pos='100,100,80,30'/>"
+    "</div></view></window>";
+
+// What a screen reader's depth-first walk reads: "depth role name", with
+// "(hidden)" for invisible objects. Each entry must be an object whose parent
+// is the container it was found in.
+std::vector<std::wstring> ReaderWalk(IAccessible* container, int depth = 1) {
+  std::vector<std::wstring> out;
+  long count = 0;
+  EXPECT_EQ(container->get_accChildCount(&count), S_OK);
+  if (count == 0) return out;
+  std::vector<VARIANT> items(static_cast<size_t>(count));
+  long got = 0;
+  EXPECT_EQ(AccessibleChildren(container, 0, count, items.data(), &got), S_OK);
+  EXPECT_EQ(got, count);
+  for (long i = 0; i < got; ++i) {
+    EXPECT_EQ(items[i].vt, VT_DISPATCH);
+    IAccessible* a = nullptr;
+    if (items[i].vt == VT_DISPATCH && items[i].pdispVal)
+      items[i].pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&a));
+    VariantClear(&items[i]);
+    if (!a) {
+      out.push_back(L"<no object>");
+      continue;
+    }
+    IDispatch* parent = nullptr;
+    EXPECT_EQ(a->get_accParent(&parent), S_OK);
+    EXPECT_EQ(parent, static_cast<IDispatch*>(container));
+    if (parent) parent->Release();
+    VARIANT role;
+    VariantInit(&role);
+    a->get_accRole(I4(CHILDID_SELF), &role);
+    const bool hidden = StateOf(a) & STATE_SYSTEM_INVISIBLE;
+    out.push_back(std::to_wstring(depth) + L" " + std::to_wstring(role.lVal) + L" " + Name(a) +
+                  (hidden ? L" (hidden)" : L""));
+    for (const std::wstring& s : ReaderWalk(a, depth + 1)) out.push_back(s);
+    a->Release();
+  }
+  return out;
+}
+
+// The object a hit test at the client point answers: a name, "self" for the
+// asked object itself, "none" outside it.
+std::wstring HitAt(HWND hwnd, IAccessible* acc, int x, int y) {
+  POINT pt = {x, y};
+  ClientToScreen(hwnd, &pt);
+  VARIANT v;
+  VariantInit(&v);
+  const HRESULT hr = acc->accHitTest(pt.x, pt.y, &v);
+  if (hr == S_FALSE && v.vt == VT_EMPTY) return L"none";
+  if (hr != S_OK) return L"error";
+  if (v.vt == VT_I4 && v.lVal == CHILDID_SELF) return L"self";
+  if (v.vt != VT_DISPATCH || !v.pdispVal) return L"bad answer";
+  IAccessible* hit = nullptr;
+  v.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&hit));
+  VariantClear(&v);
+  std::wstring name = hit ? Name(hit) : L"bad answer";
+  if (hit) hit->Release();
+  return name;
+}
+
+}  // namespace
+
+TEST(Accessibility, AScreenReadersWalkReachesEveryControlInLayoutOrder) {
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kPages));
+  IAccessible* root = Root(host.Hwnd());
+  ASSERT_NE(root, nullptr);
+  const std::wstring group = std::to_wstring(ROLE_SYSTEM_GROUPING);
+  EXPECT_EQ(ReaderWalk(root), (std::vector<std::wstring>{
+                                  L"1 " + group + L" ",
+                                  L"2 41 Title",
+                                  L"2 43 Go",
+                                  L"2 " + group + L" ",
+                                  L"3 30 More",
+                                  L"1 " + group + L"  (hidden)",
+                                  L"2 43 Again (hidden)",
+                              }));
+  // The other page shown: its button is there, the first page's hidden.
+  host.view.SetControlVisible(10, false);
+  host.view.SetControlVisible(20, true);
+  std::vector<std::wstring> after = ReaderWalk(root);
+  ASSERT_EQ(after.size(), 7u);
+  EXPECT_EQ(after[2], L"2 43 Go (hidden)");
+  EXPECT_EQ(after[6], L"2 43 Again");
+  // A control shown on its own inside a hidden page is still not on screen.
+  host.Find(11)->SetVisible(true);
+  IAccessible* title = AccChild(root, -11);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(StateOf(title), STATE_SYSTEM_INVISIBLE);
+  title->Release();
+  root->Release();
+}
+
+TEST(Accessibility, HitTestFocusAndLocationsFollowTheShownPage) {
+  CTestHost host;
+  ASSERT_TRUE(host.Open(kPages));
+  IAccessible* root = Root(host.Hwnd());
+  ASSERT_NE(root, nullptr);
+  struct {
+    int x, y;
+    const wchar_t* want;
+  } cases[] = {{140, 115, L"Go"},   {20, 15, L"Title"},  {20, 320, L"More"},  // through the nested footer
+               {300, 200, L"self"}, {599, 399, L"self"}, {600, 400, L"none"}};
+  for (const auto& c : cases) EXPECT_EQ(HitAt(host.Hwnd(), root, c.x, c.y), c.want) << c.x << "," << c.y;
+  host.Find(12)->SetEnabled(false);  // still there for a reader, though a click would not reach it
+  EXPECT_EQ(HitAt(host.Hwnd(), root, 140, 115), L"Go");
+  host.Find(12)->SetEnabled(true);
+  IAccessible* go = AccChild(root, -12);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(HitAt(host.Hwnd(), go, 140, 115), L"self");
+  EXPECT_EQ(HitAt(host.Hwnd(), go, 20, 15), L"none");
+  host.view.SetControlVisible(10, false);
+  host.view.SetControlVisible(20, true);
+  EXPECT_EQ(HitAt(host.Hwnd(), root, 140, 115), L"Again");
+  EXPECT_EQ(HitAt(host.Hwnd(), go, 140, 115), L"none");
+
+  // The focus: none before Tab, then the first tab stop of the shown page.
+  VARIANT focus;
+  EXPECT_EQ(root->get_accFocus(&focus), S_FALSE);
+  EXPECT_EQ(focus.vt, VT_EMPTY);
+  host.Send(WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(root->get_accFocus(&focus), S_OK);
+  ASSERT_EQ(focus.vt, VT_DISPATCH);
+  IAccessible* focused = nullptr;
+  focus.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&focused));
+  VariantClear(&focus);
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(Name(focused), L"Again");
+  EXPECT_TRUE(StateOf(focused) & STATE_SYSTEM_FOCUSED);
+  focused->Release();
+  go->Release();
+  root->Release();
+}
+
+TEST(Accessibility, LocationsAtTwiceTheDpiAreTwiceAsFar) {
+  auto locate = [](int percent) {
+    skintest::CDpiScope dpi(percent);
+    CTestHost host;
+    EXPECT_TRUE(host.Open(kPages));
+    IAccessible* root = Root(host.Hwnd());
+    IAccessible* more = root ? AccChild(root, -13) : nullptr;
+    std::vector<long> out(4, -1);
+    POINT origin = {0, 0};
+    ClientToScreen(host.Hwnd(), &origin);
+    if (more) {
+      EXPECT_EQ(more->accLocation(&out[0], &out[1], &out[2], &out[3], I4(CHILDID_SELF)), S_OK);
+      more->Release();
+    }
+    out[0] -= origin.x;  // from the client area's corner on the screen
+    out[1] -= origin.y;
+    if (root) root->Release();
+    return out;
+  };
+  EXPECT_EQ(locate(100), (std::vector<long>{10, 310, 50, 20}));
+  EXPECT_EQ(locate(200), (std::vector<long>{20, 620, 100, 40}));
 }

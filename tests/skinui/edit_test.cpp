@@ -135,9 +135,8 @@ TEST(Edit, CaptionBeforeTheWindowIsOnlyStored) {
 TEST(Edit, WithoutAnOwnerNoWindowIsMade) {
   CSWControlPtr e = CreateControl("edit");
   LRESULT r = 0;
-  e->ProcessMessage(nullptr, WM_CREATE, 0, 0, r);
+  EXPECT_TRUE(e->ProcessMessage(nullptr, WM_CREATE, 0, 0, r));
   EXPECT_EQ(r, -1);
-  EXPECT_TRUE(e->WasHandled());
   EXPECT_FALSE(e->IsCreated());
   EXPECT_EQ(static_cast<CSWEditBase&>(*e).PopupHwnd(), nullptr);
   EXPECT_EQ(e->GetCaption(), L"");

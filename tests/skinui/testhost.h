@@ -28,7 +28,6 @@ class CTestHost : public CSWWindowBase {
   }
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT r = 0;
-    view.ClearHandled();
     view.ProcessMessage(Hwnd(), msg, wParam, lParam, r);
     return r;
   }
@@ -76,8 +75,7 @@ class CTestHost : public CSWWindowBase {
         }
         return false;
       case WM_GETOBJECT:
-        result = AnswerGetObject(view, wParam, lParam);
-        return true;
+        return AnswerGetObject(view, wParam, lParam, result);
       case WM_DESTROY:
         Send(WM_DESTROY, 0, 0);
         return true;

@@ -211,11 +211,9 @@ TEST(Tree, BaseMessagesStatesAndCommands) {
                {WM_CHAR, 'x', 0, 2, false}};
   for (const auto& s : steps) {
     LRESULT r = 5;
-    b->ClearHandled();
-    EXPECT_TRUE(b->ProcessMessage(nullptr, s.msg, s.wp, 0, r));
+    EXPECT_EQ(b->ProcessMessage(nullptr, s.msg, s.wp, 0, r), s.handled) << s.msg;
     EXPECT_EQ(b->GetState(), s.state) << s.msg;
     EXPECT_EQ(host.commands.size(), s.commands) << s.msg;
-    EXPECT_EQ(b->WasHandled(), s.handled) << s.msg;
   }
   EXPECT_EQ(host.commands.back(), 7);
   // The press asked for the focus, and the view gave it.

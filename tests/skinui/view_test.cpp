@@ -195,10 +195,8 @@ TEST(View, CursorFollowsTheHotControl) {
     EXPECT_EQ(host.Send(WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.x;
   }
-  host.view.ClearHandled();
   LRESULT r = 0;
-  host.view.ProcessMessage(host.Hwnd(), WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, 0), r);
-  EXPECT_FALSE(host.view.WasHandled());
+  EXPECT_FALSE(host.view.ProcessMessage(host.Hwnd(), WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, 0), r));
 }
 
 TEST(View, OperationsById) {

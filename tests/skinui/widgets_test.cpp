@@ -284,17 +284,14 @@ std::shared_ptr<CRecordGif> MakeGif(HWND owner, const std::string& attrs) {
   auto gif = Make<CRecordGif>(attrs);
   gif->SetOwner(owner);
   LRESULT r = 0;
-  gif->ProcessMessage(nullptr, WM_CREATE, 0, 0, r);
-  EXPECT_TRUE(gif->WasHandled());
+  EXPECT_TRUE(gif->ProcessMessage(nullptr, WM_CREATE, 0, 0, r));
   EXPECT_TRUE(gif->IsCreated());
   return gif;
 }
 
 bool Tick(CSWGifImage& gif, UINT_PTR id) {
   LRESULT r = 1;
-  gif.ClearHandled();
-  gif.ProcessMessage(nullptr, WM_TIMER, id, 0, r);
-  return gif.WasHandled() && r == 0;
+  return gif.ProcessMessage(nullptr, WM_TIMER, id, 0, r) && r == 0;
 }
 
 }  // namespace
@@ -481,7 +478,8 @@ TEST(CheckBox, SpaceTogglesAndNotifiesAnyOtherKeyIsSwallowed) {
   EXPECT_EQ(events.Wait(5), (Ops{"state:-5", "state:-5", "value:-5", "name:-5", "focus:-5"}));
 
   host.Send(WM_KEYUP, 'A', 0);
-  EXPECT_TRUE(box->WasHandled());
+  LRESULT r = 1;
+  EXPECT_TRUE(box->ProcessMessage(nullptr, WM_KEYUP, 'A', 0, r));
   EXPECT_FALSE(box->GetCheck());
   EXPECT_EQ(host.commands.size(), 1u);
   EXPECT_TRUE(events.Wait(0).empty());
@@ -521,13 +519,9 @@ TEST(CheckBox, AccessibleRoleStateAndDefaultAction) {
     LONG id;
     HRESULT hr;
     LONG role;
-  } roles[] = {{5, S_OK, ROLE_SYSTEM_CHECKBUTTON},
-               {7, S_OK, ROLE_SYSTEM_STATICTEXT},
-               {8, S_OK, ROLE_SYSTEM_LINK},
-               {9, S_OK, ROLE_SYSTEM_PUSHBUTTON},
-               {10, E_NOTIMPL, 0},
-               {11, E_NOTIMPL, 0},
-               {12, E_NOTIMPL, 0}};
+  } roles[] = {{5, S_OK, ROLE_SYSTEM_CHECKBUTTON}, {7, S_OK, ROLE_SYSTEM_STATICTEXT}, {8, S_OK, ROLE_SYSTEM_LINK},
+               {9, S_OK, ROLE_SYSTEM_PUSHBUTTON},  {10, S_OK, ROLE_SYSTEM_GRAPHIC},   {11, S_OK, ROLE_SYSTEM_ANIMATION},
+               {12, S_OK, ROLE_SYSTEM_PROGRESSBAR}};
   for (const auto& r : roles) {
     IAccessible* acc = ChildOf(host.Hwnd(), r.id);
     ASSERT_NE(acc, nullptr) << r.id;

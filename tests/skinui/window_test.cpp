@@ -312,9 +312,40 @@ TEST(HostWindow, WindowObjectAnswersWithTheViewsServer) {
     long count = 0;
     EXPECT_EQ(b->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 4);
+    // The other object ids get the system's answer, and with it its objects.
+    for (LONG id : {OBJID_WINDOW, OBJID_CARET, OBJID_VSCROLL, OBJID_SYSMENU, OBJID_NATIVEOM})
+      EXPECT_EQ(SendMessageW(p.Hwnd(), WM_GETOBJECT, 0, id), DefWindowProcW(p.Hwnd(), WM_GETOBJECT, 0, id)) << id;
+    IAccessible* frame = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(p.Hwnd(), OBJID_WINDOW, IID_IAccessible, reinterpret_cast<void**>(&frame)),
+              S_OK);
+    IUnknown *ours = nullptr, *system = nullptr;
+    a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ours));
+    frame->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&system));
+    EXPECT_NE(ours, system);
+    ours->Release();
+    system->Release();
+    frame->Release();
     a->Release();
     b->Release();
-    EXPECT_EQ(SendMessageW(p.Hwnd(), WM_GETOBJECT, 0, OBJID_WINDOW), static_cast<LRESULT>(E_FAIL));
+    p.EndModal(1);
+  };
+  w.DoModal(nullptr);
+}
+
+TEST(HostWindow, TheViewsAnswerIsTheWindows) {
+  CProbe w;
+  w.onLoop = [](CProbe& p) {
+    const HWND h = p.Hwnd();
+    // Handled by the view with answers of its own.
+    SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(30, 130));
+    EXPECT_EQ(SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    POINT onButton = {30, 130};
+    ClientToScreen(h, &onButton);
+    EXPECT_EQ(SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(onButton.x, onButton.y)), 1);
+    // Left by the view: the system's answer.
+    const LPARAM caption = MAKELPARAM(HTCAPTION, WM_MOUSEMOVE - 1);
+    EXPECT_EQ(SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), caption),
+              DefWindowProcW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), caption));
     p.EndModal(1);
   };
   w.DoModal(nullptr);
