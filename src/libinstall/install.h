@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/handles.h"
+#include "libinstall/failurecause.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/packageextract.h"
 
@@ -41,6 +42,8 @@ class IInstall {
   // The last stage the worker reported (-1 before any): a caller that waited
   // tells success (StageDone) from failure by it.
   virtual int LastStage() const = 0;
+  // Why the install failed (the first failure), once StageFailed came.
+  virtual FailureCause Failure() const { return FailureCause::Other; }
   virtual ~IInstall() = default;
 };
 
@@ -57,6 +60,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   void SetSkipSetupStrategy(int skip) override;
   int StartInstall(int wait) override;
   int LastStage() const override { return lastStage_; }
+  FailureCause Failure() const override { return failure_.Get(); }
 
   // IPackageExtractProgressCallBack
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
@@ -82,6 +86,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   CPackageExtract extract_;
   CInstallStrategy strategy_;
   std::atomic<int> lastStage_{-1};
+  CFirstFailure failure_;
   std::atomic<bool> cancel_{false};
   DWORD waitLimit_ = 600000;
   UtilFunc::CHandle worker_;
