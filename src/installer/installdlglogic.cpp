@@ -395,9 +395,9 @@ void CInstallDlgLogic::ShowFinishPage() {
 }
 
 void CInstallDlgLogic::Fail() {
-  const std::wstring cause = FailureText(engine_ ? engine_->Failure() : FailureCause::Other, UtilFunc::LogFilePath());
-  view_.SetControlText(FailureCauseText, cause);
-  TLOG_INFO << "显示失败页:" << UtilFunc::LogText(cause);
+  const FailureCause cause = engine_ ? engine_->Failure() : FailureCause::Other;
+  view_.SetControlText(FailureCauseText, FailureText(cause, UtilFunc::LogFilePath()));
+  TLOG_INFO << "显示失败页,原因:" << CauseLogText(cause);
   busy_ = false;
   ShowPage(PageFailure);
   SetTimer(false);
