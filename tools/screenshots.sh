@@ -228,6 +228,26 @@ failure_page() {
   rm -f "$damaged"
 }
 
+# The failure page for a cause without advice of its own: its line names the
+# log. A file in the way of the staging folder stops the install there.
+failure_other_page() {
+  local root pid wid
+  root=$(ls -d "$WINEPREFIX"/drive_c/Program\ Files\ \(x86\) 2>/dev/null || ls -d "$WINEPREFIX"/drive_c/Program\ Files)/Tarrow
+  mkdir -p "$root"
+  : > "$root/{VersionNameFolder}"
+  "$WINE64" "$setup" >/dev/null 2>&1 &
+  pid=$!
+  wid=$(wait_window "$ours") || { stop "$pid"; return 1; }
+  settle "$wid"
+  click_and_settle "$wid" "${license_box[@]}"
+  click "$wid" "${install_btn[@]}"
+  until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
+  settle "$wid"
+  save "installer-failure-other-$pct" "$wid"
+  stop "$pid"
+  rm -rf "$root"
+}
+
 # Places of the uninstaller's window.
 uninstall_btn=(228 316) yes_btn=(391 235) close_btn=(300 319)
 
@@ -235,9 +255,15 @@ uninstall_btn=(228 316) yes_btn=(391 235) close_btn=(300 319)
 # the running-application question, progress and finish; closing the finish
 # page removes it.
 uninstaller_pages() {
-  local un pid wid
+  local un pid wid holder app
   un=$(ls "$WINEPREFIX"/drive_c/Program\ Files*/Tarrow/Uninstall.exe 2>/dev/null | head -1)
   [ -n "$un" ] || { echo "no installed Uninstall.exe" >&2; return 1; }
+  # A program running from the version folder keeps its file until the next
+  # restart: the finish page says so.
+  cp "$demo" "$(dirname "$un")/10.01.07C/holder.exe"
+  "$WINE64" "$(dirname "$un")/10.01.07C/holder.exe" gallery >/dev/null 2>&1 &
+  holder=$!
+  if app=$(wait_window '^gallery$'); then xdotool windowmove "$app" 1270 1014; fi
   "$WINE64" "$un" >/dev/null 2>&1 &
   pid=$!
   wid=$(wait_window "$ours") || { stop "$pid"; return 1; }
@@ -251,21 +277,25 @@ uninstaller_pages() {
   save "uninstaller-progress-$pct" "$wid"
   wait_for 120 is_blue "$wid" "${footer[@]}"
   settle "$wid"
-  save "uninstaller-finish-$pct" "$wid"
+  save "uninstaller-finish-leftbehind-$pct" "$wid"
   click "$wid" "${close_btn[@]}"
   until_ok 10 gone "$pid" || true
   stop "$pid"
+  stop "$holder"
 }
 
 for pct in 100 200; do
   set_dpi $((pct * 96 / 100))
   shoot "msgbox-confirm-$pct" "$ours" "$demo" box 0 '~msgboxtitle' '~invalidpath'
   shoot "msgbox-yesno-$pct" "$ours" "$demo" box 4 '~msgboxtitle' '~alreadyrunnotify'
+  shoot "msgbox-spacelack-$pct" "$ours" "$demo" box 0 '~msgboxtitle' \
+    $'您的可用空间不足，请选择其他目录安装！\nD:\\  所需空间：101 MB  可用空间：30 MB'
   shoot "widgets-$pct" '^gallery$' "$demo" gallery
   if [ -f "$setup" ]; then
     installer_pages
     uninstaller_pages
     failure_page
+    failure_other_page
   fi
 done
 set_dpi 96

@@ -14,6 +14,8 @@
 #include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
+#include "installer/failuretext.h"
+#include "installer/freespace.h"
 #include "libinstall/install.h"
 #include "skinui/swcontainer.h"
 #include "skinui/swpages.h"
@@ -36,10 +38,7 @@ bool IsFolder(const std::wstring& path) {
 }  // namespace
 
 bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) {
-  ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return false;
-  *bytes = available.QuadPart;
-  return true;
+  return VolumeFreeBytes(folder, bytes);
 }
 
 std::wstring CInstallDlgSystem::DataFolder() {
@@ -206,6 +205,16 @@ bool CInstallDlgLogic::StartInstall() {
   UtilFunc::UpperDriveLetter(folder);
   UtilFunc::EnsureTrailingBackslash(folder);
 
+  // Before the folder is created: a refused install leaves nothing behind.
+  SpaceShortage space;
+  if (system_.FreeBytes(folder, &space.free) && space.free <= packageSize_) {
+    space.volume = VolumeOf(folder);
+    space.needed = packageSize_;
+    TLOG_INFO << ShortageLogText(space);
+    window_.AskUserText(MsgBoxTypeConfirm, ShortageText(space));
+    return false;
+  }
+
   if (!IsFolder(folder)) {
     const int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     if (rc != ERROR_SUCCESS) {
@@ -213,13 +222,6 @@ bool CInstallDlgLogic::StartInstall() {
       window_.AskUser(MsgBoxTypeConfirm, L"invalidpath");
       return false;
     }
-  }
-
-  ULONGLONG free = 0;
-  if (system_.FreeBytes(folder, &free) && free <= packageSize_) {
-    TLOG_INFO << "可用空间不足:" << free << " 所需:" << packageSize_;
-    window_.AskUser(MsgBoxTypeConfirm, L"spacelack");
-    return false;
   }
 
   TLOG_INFO << "判断主程序是否在运行：" << UtilFunc::LogText(folder);
@@ -363,6 +365,9 @@ void CInstallDlgLogic::ShowFinishPage() {
 }
 
 void CInstallDlgLogic::Fail() {
+  const FailureCause cause = engine_ ? engine_->Failure() : FailureCause::Other;
+  view_.SetControlText(FailureCauseText, FailureText(cause, UtilFunc::LogFilePath()));
+  TLOG_INFO << "显示失败页,原因:" << CauseLogText(cause);
   busy_ = false;
   ShowPage(PageFailure);
   SetTimer(false);

@@ -45,6 +45,7 @@ enum : int {
   PageFailure = 1400,
   FailureClose = 1401,
   RetryButton = 1402,
+  FailureCauseText = 1403,
 };
 }
 
@@ -54,6 +55,8 @@ class IInstallDlgWindow {
   // Shows the message box (title "msgboxtitle", the text of string `textId`)
   // over the window and returns its answer (common/msgboxcodes.h).
   virtual int AskUser(int type, const wchar_t* textId) = 0;
+  // The same with a text made up at run time.
+  virtual int AskUserText(int type, const std::wstring& text) = 0;
   // Runs or stops the 50 ms progress timer.
   virtual void SetProgressTimer(bool run) = 0;
   virtual void Animate(int mode) = 0;
@@ -70,7 +73,8 @@ class IInstallDlgWindow {
 class CInstallDlgSystem {
  public:
   virtual ~CInstallDlgSystem() = default;
-  // Bytes available to the caller on the folder's volume; false when unknown.
+  // Bytes available to the caller on the folder's volume (the folder need not
+  // exist yet); false when unknown.
   virtual bool FreeBytes(const std::wstring& folder, ULONGLONG* bytes);
   // The folder that holds cop.ini, with a trailing backslash.
   virtual std::wstring DataFolder();

@@ -105,6 +105,11 @@ int CInstallMainDlg::CWindowSide::AskUser(int type, const wchar_t* textId) {
   return dlg_.msgBox_(dlg_.Hwnd(), type, GetString(L"msgboxtitle"), GetString(textId));
 }
 
+int CInstallMainDlg::CWindowSide::AskUserText(int type, const std::wstring& text) {
+  if (!dlg_.msgBox_) return MsgBoxNotShown;
+  return dlg_.msgBox_(dlg_.Hwnd(), type, GetString(L"msgboxtitle"), text);
+}
+
 void CInstallMainDlg::CWindowSide::SetProgressTimer(bool run) {
   if (run)
     ::SetTimer(dlg_.Hwnd(), kProgressTimer, 50, nullptr);

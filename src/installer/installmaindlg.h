@@ -42,6 +42,7 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
    public:
     explicit CWindowSide(CInstallMainDlg& dlg) : dlg_(dlg) {}
     int AskUser(int type, const wchar_t* textId) override;
+    int AskUserText(int type, const std::wstring& text) override;
     void SetProgressTimer(bool run) override;
     void Animate(int mode) override { dlg_.Animate(mode); }
     void EndModal(int code) override { dlg_.EndModal(code); }

@@ -7,6 +7,8 @@
 
 #include "common/log.h"
 #include "common/utilfunc.h"
+#include "common/specialfolders.h"
+#include "installer/freespace.h"
 #include "installer/installfolder.h"
 #include "libinstall/install.h"
 
@@ -21,6 +23,17 @@ int InstallSilent(const CCommandLine& commandLine) {
   std::wstring root = commandLine.Get(L"D");
   if (root.empty()) root = ProgramFilesInstallRoot();
   if (commandLine.Has(L"G")) engine->SetSkipSetupStrategy(1);
+
+  // Before anything is created. Without a package the engine says so itself.
+  SpaceShortage space;
+  uint32_t needed = 0;
+  if (PackageUnpackedSize(UtilFunc::ModulePath(), &needed) && VolumeFreeBytes(root, &space.free) &&
+      space.free <= needed) {
+    space.volume = VolumeOf(root);
+    space.needed = needed;
+    TLOG_ERROR << ShortageLogText(space);
+    return 1;
+  }
   engine->SetInstallPath(root);
   const int waited = engine->StartInstall(1);
 

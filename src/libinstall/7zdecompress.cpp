@@ -129,7 +129,7 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
       if (!WriteFile(out.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) ||
           written != chunk.size()) {
         err = GetLastError();
-        if (!err) err = ERROR_WRITE_FAULT;  // a short write without an error code
+        if (!err) err = ERROR_DISK_FULL;  // a short write without an error code: no room left
         TLOG_ERROR << "写入文件失败:" << LogText(path) << ",last error:" << err;
         break;
       }

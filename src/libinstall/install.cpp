@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
+#include "libinstall/inusecheck.h"
 #include "libinstall/itempath.h"
 
 namespace {
@@ -43,8 +44,9 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
 
 // Moves what the staging folder holds besides the payload folder (the root
 // items) into the install root, replacing what is there; a file in use is
-// moved aside first, as when a folder is emptied.
-bool DeployRootItems(const std::wstring& from, const std::wstring& to) {
+// moved aside first, as when a folder is emptied. `firstError` keeps the
+// system's reason of the first file that failed.
+bool DeployRootItems(const std::wstring& from, const std::wstring& to, DWORD* firstError) {
   WIN32_FIND_DATAW fd;
   UtilFunc::CFindHandle find(FindFirstFileW((from + L"*").c_str(), &fd));
   if (!find) return true;
@@ -54,13 +56,14 @@ bool DeployRootItems(const std::wstring& from, const std::wstring& to) {
     const std::wstring source = from + fd.cFileName, target = to + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CreateDirectoryW(target.c_str(), nullptr);
-      ok = DeployRootItems(source + L"\\", target + L"\\") && ok;
+      ok = DeployRootItems(source + L"\\", target + L"\\", firstError) && ok;
       continue;
     }
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) UtilFunc::DeleteFileW(target);
     if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "MoveFile失败,last error:" << err << " " << UtilFunc::LogText(target);
+      if (ok && !*firstError) *firstError = err;
       ok = false;
     }
   } while (FindNextFileW(find.get(), &fd));
@@ -142,10 +145,18 @@ void CInstall::Report(int stage, int total, int index) {
 
 void CInstall::DoStartInstall() {
   UtilFunc::CComApartment com;
-  const bool done = Install();
-  // Asked to stop is no fault of the install.
-  if (!done && Cancelled()) TLOG_INFO << "安装已取消";
-  Report(done ? StageDone : StageFailed);
+  if (Install()) {
+    Report(StageDone);
+    return;
+  }
+  // A cancel is no failure of the install: nobody is shown a cause for it.
+  if (Cancelled()) {
+    TLOG_INFO << "安装已取消";
+  } else {
+    failure_.Note(FailureCause::Other);
+    TLOG_ERROR << "安装失败,原因:" << CauseLogText(failure_.Get());
+  }
+  Report(StageFailed);
 }
 
 bool CInstall::Install() {
@@ -172,12 +183,11 @@ bool CInstall::Install() {
   };
   TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
   const HRESULT extracted = extract_.ExtractTo(payload);
-  if (extracted == E_ABORT) {
-    TLOG_INFO << "安装已取消";  // asked for: not an error
-    return fail();
-  }
   if (extracted != S_OK) {
-    TLOG_ERROR << "释放文件失败";
+    if (!Cancelled()) {
+      TLOG_ERROR << "释放文件失败";
+      failure_.Note(CauseOfResult(extracted));
+    }
     return fail();
   }
   if (Cancelled()) return fail();
@@ -185,6 +195,7 @@ bool CInstall::Install() {
   const std::wstring version = ReadStaticConfigVersion(payload);
   if (!UtilFunc::IsSafeFolderName(version)) {
     TLOG_ERROR << "获取版本失败";
+    failure_.Note(FailureCause::DamagedPackage);
     return fail();
   }
   const std::wstring versionFolder = root_ + version + L"\\";
@@ -196,21 +207,35 @@ bool CInstall::Install() {
   // An overwrite install replaces the old files in place: one rename each
   // instead of a delete and a rename; the old files the package lacks go.
   const bool overwrite = FolderExists(versionFolder);
+  // A held file found half way would leave old and new files mixed: look
+  // before the working installation is touched.
+  std::wstring inUse;
+  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse)) ||
+      FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder)) {
+    TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
+    failure_.Note(FailureCause::FileInUse);
+    return fail();
+  }
   if (overwrite) TLOG_INFO << "覆盖安装,删除老文件";
   TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
   std::wstring undeployed;
   const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
   const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder)
                                : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0);
+  const DWORD moveError = moved ? 0 : GetLastError();
   if (!moved ||
       (!overwrite && !renamed && FolderExists(payload) && FindUndeployed(payload, versionFolder, &undeployed))) {
     if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
     TLOG_ERROR << "拷贝到版本目录失败";
+    // A file left behind without an error was held by another program.
+    failure_.Note(moveError ? CauseOfError(moveError) : FailureCause::FileInUse);
     return fail();
   }
   if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
-  if (!DeployRootItems(staging, root_)) {
+  DWORD rootError = 0;
+  if (!DeployRootItems(staging, root_, &rootError)) {
     TLOG_ERROR << "拷贝到安装目录失败";
+    failure_.Note(CauseOfError(rootError));
     return fail();
   }
   if (Cancelled()) return fail();

@@ -10,6 +10,8 @@
 
 #include "common/callbackslot.h"
 #include "common/worker.h"
+#include "common/handles.h"
+#include "libinstall/failurecause.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/packageextract.h"
 
@@ -45,6 +47,8 @@ class IInstall {
   // Drops the callback; returns once no report through it is still running
   // (reports sent meanwhile to the calling thread are handled).
   virtual void ClearCallBack() = 0;
+  // Why the install failed (the first failure), once StageFailed came.
+  virtual FailureCause Failure() const { return FailureCause::Other; }
   virtual ~IInstall() = default;
 };
 
@@ -62,6 +66,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   int StartInstall(int wait) override;
   int LastStage() const override { return lastStage_; }
   void ClearCallBack() override { callback_.Clear(); }
+  FailureCause Failure() const override { return failure_.Get(); }
 
   // IPackageExtractProgressCallBack
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
@@ -88,6 +93,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   CPackageExtract extract_;
   CInstallStrategy strategy_;
   std::atomic<int> lastStage_{-1};
+  CFirstFailure failure_;
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.
   CWorker worker_;

@@ -111,6 +111,7 @@ void CUninstall::DoStartUnInstall() {
   if (stopped()) return;
   DeleteListedFiles();
   if (stopped()) return;
+  if (leftBehind_) TLOG_INFO << "部分文件正在使用,重启后删除,未删除的项:" << leftBehind_;
   Notify(StepDone);
 }
 
@@ -195,6 +196,7 @@ void CUninstall::DeleteListedFiles() {
       DeleteFolderTree(full);
     else
       UtilFunc::DeleteFileW(full);
+    if (PathFileExistsW(full.c_str())) ++leftBehind_;
   }
 }
 

@@ -40,6 +40,9 @@ class IUnInstall {
   virtual int StartUnInstall(int wait) = 0;
   // The last step reported (0 before any).
   virtual int LastStep() const = 0;
+  // How many of the listed files and folders were still there after their
+  // deletion (files in use go at the next restart); read after StepDone.
+  virtual int LeftBehind() const { return 0; }
   virtual ~IUnInstall() = default;
 };
 
@@ -55,6 +58,7 @@ class CUninstall : public IUnInstall {
   void AddSkipPath(const std::wstring& path) override;
   int StartUnInstall(int wait) override;
   int LastStep() const override { return lastStep_; }
+  int LeftBehind() const override { return leftBehind_; }
 
   // Makes a running worker stop before its next piece of work; it then
   // reports no further step.
@@ -90,6 +94,7 @@ class CUninstall : public IUnInstall {
   std::wstring flagFile_;
   std::wstring root_;  // with a trailing backslash once the worker runs
   std::atomic<int> lastStep_{0};
+  std::atomic<int> leftBehind_{0};
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.
   CWorker worker_;

@@ -97,6 +97,8 @@ void CUnInstallFlow::ShowFailPage() {
 
 void CUnInstallFlow::ShowFinishPage() {
   pages_.SetProgress(100);
+  // Not a plain success: what is still in use goes at the next restart.
+  pages_.ShowControl(FinishLeftBehind, engine_ && engine_->LeftBehind() > 0);
   SwitchTo(PageFinish);
   running_ = false;
   finished_ = true;

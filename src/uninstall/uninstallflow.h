@@ -23,6 +23,7 @@ enum : int {
   PageFinish = 1300,
   FinishClose = 1301,
   FinishButton = 1304,
+  FinishLeftBehind = 1305,
   PageFail = 1400,
   FailClose = 1401,
   FailButton = 1404,
@@ -50,6 +51,7 @@ class CSWPages;
 class IUnInstallPages {
  public:
   virtual void ShowPage(int hidePage, int showPage) = 0;
+  virtual void ShowControl(int id, bool visible) = 0;
   virtual void SetProgress(int value) = 0;
   virtual void StartProgressTimer() = 0;
   virtual void StopProgressTimer() = 0;

@@ -34,6 +34,7 @@ class CUnInstallMainDlg : public CSWindowImlp<CUnInstallMainDlg>, public IUnInst
   void OnInitDialog();
   // IUnInstallPages
   void ShowPage(int hidePage, int showPage) override;
+  void ShowControl(int id, bool visible) override { View().SetControlVisible(id, visible); }
   void SetProgress(int value) override;
   void StartProgressTimer() override;
   void StopProgressTimer() override;

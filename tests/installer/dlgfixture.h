@@ -26,10 +26,12 @@ class CFakeInstall : public IInstall {
   }
   int LastStage() const override { return -1; }
   void ClearCallBack() override {}
+  FailureCause Failure() const override { return failure; }
 
   std::vector<std::wstring> paths;
   std::vector<int> waits;
   int startResult = 1;
+  FailureCause failure = FailureCause::Other;
 };
 
 class CFakeWindow : public IInstallDlgWindow {
@@ -40,6 +42,10 @@ class CFakeWindow : public IInstallDlgWindow {
     int a = answers.front();
     answers.pop_front();
     return a;
+  }
+  int AskUserText(int type, const std::wstring& text) override {
+    texts.push_back(text);
+    return AskUser(type, L"<text>");
   }
   void SetProgressTimer(bool run) override { timer = run; }
   void Animate(int mode) override { animations.push_back(mode); }
@@ -56,6 +62,8 @@ class CFakeWindow : public IInstallDlgWindow {
 
   std::deque<int> answers;
   std::vector<std::pair<int, std::wstring>> asked;
+  // The texts of AskUserText, in order (their ids above read "<text>").
+  std::vector<std::wstring> texts;
   bool timer = false;
   std::vector<int> animations;
   std::vector<int> ended;

@@ -51,7 +51,7 @@ const StartCase kStartCases[] = {
        Checked(t);
        return std::wstring();
      },
-     {L"spacelack"}},
+     {L"<text>"}},
     {"FreeSpaceOneByteMore",
      [](InstallDlgTest& t) {
        t.system.free = 5001;

@@ -244,6 +244,7 @@ if open_installer 'C:\e2e\Damaged.exe'; then
   click 58 360 && click 299 303
   expect "failure page shown" wait_for 1200 failure_page
   check "ERROR line of the write-out in the log" eval 'log_since $log | grep -qF "ERROR [trivial] 释放文件失败"'
+  check "the page names the cause" eval 'log_since $log | grep -qF "显示失败页,原因:安装包损坏"'
   click 299 319
   expect "a new installer window shown" wait_for 600 find_window "$INSTALLER_TITLE" "$first"
   check "the first installer ended" wait_for 300 ended "$PID"

@@ -10,3 +10,7 @@ add_custom_target(engine_fixtures ALL DEPENDS "${ENGINE_FIXTURES}/good.exe")
 if(TARGET test_libinstall)
   add_dependencies(test_libinstall engine_fixtures)
 endif()
+# A loaded module stands for a running program's file in an overwrite.
+if(TARGET test_libinstall AND TARGET tarrow_testdll)
+  add_dependencies(test_libinstall tarrow_testdll)
+endif()

@@ -68,6 +68,7 @@ class InstallEngine : public ::testing::Test {
     engine->SetInstallPath(root_);
     engine->SetSkipSetupStrategy(skip);
     EXPECT_EQ(engine->StartInstall(1), 1);
+    failure_ = engine->Failure();
     return engine->LastStage();
   }
 
@@ -89,6 +90,7 @@ class InstallEngine : public ::testing::Test {
   CTempDir tmp_;
   std::wstring root_;
   CRecorder recorder_;
+  FailureCause failure_ = FailureCause::None;  // of the last Install
 };
 
 TEST_F(InstallEngine, FreshInstallDeploysVersionFolderRootItemsAndSetup) {
@@ -186,14 +188,39 @@ TEST_F(InstallEngine, AVersionMatchingThePatternKeepsItsOwnFolder) {
   EXPECT_FALSE(Exists(root_ + L"9.12.03N"));
 }
 
-TEST_F(InstallEngine, LockedFileInAnOverwriteInstallStillCompletes) {
+// A file held open without delete sharing can be neither replaced nor moved
+// aside: the overwrite stops before it touches anything, naming the cause.
+TEST_F(InstallEngine, LockedFileInAnOverwriteInstallFailsBeforeTouchingIt) {
   ASSERT_EQ(Install(L"good"), StageDone);
+  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
+  const auto before = [&] { return Read(V() + L"readme.txt") + Read(root_ + L"Corvo.exe"); };
+  const std::string old = before();
   HANDLE h =
       CreateFileW((V() + L"bin\\tool.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Install(L"good"), StageDone);
+  std::unique_ptr<CInstall> engine = GoodEngine(&recorder_);
+  const size_t log = testutil::LogSize();
+  EXPECT_EQ(engine->StartInstall(1), 1);
   CloseHandle(h);
-  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+  EXPECT_EQ(engine->LastStage(), StageFailed);
+  EXPECT_EQ(engine->Failure(), FailureCause::FileInUse);
+  EXPECT_NE(testutil::LogTail(log).find("安装失败,原因:文件被占用"), std::string::npos);
+  EXPECT_EQ(before(), old);
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+}
+
+// A loaded module (a running program's) cannot be deleted but can be moved
+// aside: the overwrite completes and the old module waits for the restart.
+TEST_F(InstallEngine, LoadedModuleIsMovedAsideInAnOverwrite) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  const std::wstring module = V() + L"bin\\tool.dll";
+  ASSERT_TRUE(CopyFileW((testutil::ModuleDir() + L"tarrow_testdll.dll").c_str(), module.c_str(), FALSE));
+  HMODULE loaded = LoadLibraryW(module.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Install(L"good"), StageDone);
+  EXPECT_EQ(Read(module), "library good\n");
+  EXPECT_TRUE(Exists(module + L".tmp"));
+  FreeLibrary(loaded);
 }
 
 // Holds a file of the staging folder's subfolder open once everything is
@@ -236,6 +263,7 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
   ASSERT_NE(holder.folderHeld_, INVALID_HANDLE_VALUE);
   EXPECT_EQ(engine->LastStage(), StageFailed);
+  EXPECT_EQ(engine->Failure(), FailureCause::FileInUse);
   EXPECT_NE(testutil::LogTail(log).find("拷贝到版本目录失败"), std::string::npos);
   EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));  // the old version stays
   EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
@@ -347,6 +375,7 @@ TEST_F(InstallEngine, UnusableVersionFailsAndLeavesOldFoldersAlone) {
     ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.03N\\f.txt", "x"));
     size_t log = testutil::LogSize();
     EXPECT_EQ(Install(fixture), StageFailed);
+    EXPECT_EQ(failure_, FailureCause::DamagedPackage);
     EXPECT_NE(testutil::LogTail(log).find("获取版本失败"), std::string::npos);
     EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));
     EXPECT_FALSE(Exists(tmp_.path() + L"Corvo.exe"));  // nothing above the root
@@ -366,7 +395,8 @@ TEST_F(InstallEngine, CorruptPackageLeavesThePreviousVersionIntact) {
       SCOPED_TRACE(testing::Message() << "decoders " << decoders << " preload " << preload);
       size_t log = testutil::LogSize();
       EXPECT_EQ(Install(L"corrupt", preload, 0, decoders), StageFailed);
-      EXPECT_NE(testutil::LogTail(log).find("ERROR"), std::string::npos);
+      EXPECT_EQ(failure_, FailureCause::DamagedPackage);
+      EXPECT_NE(testutil::LogTail(log).find("安装失败,原因:安装包损坏"), std::string::npos);
       EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
       EXPECT_EQ(Read(V() + L"CorvoX.zq"), "extension good\n");
       EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));

@@ -104,6 +104,7 @@ TEST_F(UninstallEngine, RemovesWhatTheDocumentListsAndEveryVersionFolder) {
   engine.AddSkipPath(root_ + L"Uninstall.exe");
   Run(engine);
 
+  EXPECT_EQ(engine.LeftBehind(), 0);
   EXPECT_FALSE(Exists(root_ + L"10.01.07C"));
   EXPECT_FALSE(Exists(root_ + L"9.12.03N"));
   EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
@@ -220,6 +221,7 @@ TEST_F(UninstallEngine, ModuleInUseIsParkedUnderItsTmpName) {
   EXPECT_TRUE(Exists(held + L".tmp"));
   EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin"));  // its folder stays
   EXPECT_NE(std::find(steps.files.begin(), steps.files.end(), held), steps.files.end());
+  EXPECT_EQ(engine.LeftBehind(), 1);  // the version folder, for the finish page to tell
   FreeLibrary(module);
 }
 

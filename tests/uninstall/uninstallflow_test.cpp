@@ -33,7 +33,9 @@ class CFakeEngine : public IUnInstall {
     return startResult;
   }
   int LastStep() const override { return 0; }
+  int LeftBehind() const override { return leftBehind; }
 
+  int leftBehind = 0;
   std::vector<std::wstring> skipped;
   int starts = 0;
   int waitFlag = -1;
@@ -46,6 +48,7 @@ class CFakePages : public IUnInstallPages {
     EXPECT_EQ(hidePage, shown) << "hid a page that was not shown";
     shown = showPage;
   }
+  void ShowControl(int id, bool visible) override { controls[id] = visible; }
   void SetProgress(int value) override { progress.push_back(value); }
   void StartProgressTimer() override { timer = true; }
   void StopProgressTimer() override { timer = false; }
@@ -54,6 +57,7 @@ class CFakePages : public IUnInstallPages {
   void Minimize() override { ++minimized; }
 
   int shown = PageConfirm;
+  std::map<int, bool> controls;
   std::vector<int> progress;
   bool timer = false;
   std::vector<int> animations;
@@ -181,6 +185,17 @@ TEST(UnInstallFlow, RenderProcessIsLookedForInTheInstalledVersionFolder) {
   h.flow.OnCommand(UninstallNow);
   EXPECT_EQ(h.asked, 1);
   EXPECT_EQ(h.flow.Page(), PageConfirm);
+}
+
+TEST(UnInstallFlow, FinishPageSaysWhenFilesWaitForARestart) {
+  for (int left : {0, 2}) {
+    SCOPED_TRACE(left);
+    Harness h;
+    h.engine.leftBehind = left;
+    h.RunToFinish();
+    ASSERT_EQ(h.pages.controls.count(FinishLeftBehind), 1u);
+    EXPECT_EQ(h.pages.controls[FinishLeftBehind], left > 0);
+  }
 }
 
 TEST(UnInstallFlow, StartKeepsTheUninstallerAndDoesNotWait) {

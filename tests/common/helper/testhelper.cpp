@@ -3,7 +3,9 @@
 // sleeps and exits as its arguments say: --sleep=<ms> --exit=<code>.
 // --lock=<name> first takes the setup programs' single-instance lock (exit 3
 // when refused; the record says lock=1 or lock=0); --waitfor=<path> waits
-// until that file exists before the sleep (a gate the tests open).
+// until that file exists before the sleep (a gate the tests open);
+// --hold=<path> keeps that file open meanwhile, sharing reads only (the
+// record says held=1 or held=0).
 #include <windows.h>
 
 #include <cstdlib>
@@ -51,7 +53,15 @@ int main() {
   CSingleInstance lock(lockName);
   const bool refused = !lockName.empty() && !lock.Acquire();
 
+  // Open before the record is written: a test waiting for the record finds
+  // the file held.
+  const std::wstring holdPath = TextOption(cmd, L"--hold=");
+  HANDLE held = holdPath.empty() ? INVALID_HANDLE_VALUE
+                                 : CreateFileW(holdPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr);
+
   std::string rec = "cmd=" + Utf8(cmd) + "\n";
+  if (!holdPath.empty()) rec += std::string("held=") + (held != INVALID_HANDLE_VALUE ? "1" : "0") + "\n";
   if (!lockName.empty()) rec += std::string("lock=") + (refused ? "0" : "1") + "\n";
   rec += "show=" + std::to_string((si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : -1) + "\n";
   rec += "cwd=" + Utf8(cwd) + "\n";
@@ -69,5 +79,6 @@ int main() {
   for (int i = 0; !gate.empty() && i < 2400 && GetFileAttributesW(gate.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
     Sleep(50);
   Sleep(Option(cmd, L"--sleep=", 0));
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
   return static_cast<int>(Option(cmd, L"--exit=", 0));
 }

@@ -1,0 +1,27 @@
+#include "installer/failuretext.h"
+
+#include "common/stringtable.h"
+
+const wchar_t* FailureTextId(FailureCause cause) {
+  switch (cause) {
+    case FailureCause::DamagedPackage:
+      return L"failpackage";
+    case FailureCause::DiskFull:
+      return L"faildiskfull";
+    case FailureCause::NoPermission:
+      return L"failpermission";
+    case FailureCause::FileInUse:
+      return L"failinuse";
+    case FailureCause::None:
+    case FailureCause::Other:
+      break;
+  }
+  return L"failother";
+}
+
+std::wstring FailureText(FailureCause cause, const std::wstring& logPath) {
+  const wchar_t* id = FailureTextId(cause);
+  std::wstring text = GetString(id);
+  if (!wcscmp(id, L"failother")) text += logPath;
+  return text;
+}
