@@ -110,3 +110,19 @@ damaged_copy() { # setup.exe copy
   byte=$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')
   printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$at" conv=notrunc status=none
 }
+
+# The first visible window with the title (other than $2) becomes WID, at
+# X,Y on the screen.
+find_window() { # title-regex [not-this-wid]
+  local w geometry
+  for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+    [ "$w" = "${2:-}" ] && continue
+    # A window going away between the search and this question is none.
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+    case $geometry in *X=*Y=*) ;; *) continue ;; esac
+    WID=$w
+    eval "$geometry"
+    return 0
+  done
+  return 1
+}

@@ -82,18 +82,6 @@ expect() { # description command...
   return 1
 }
 WID= BOX=
-find_window() { # title-regex [not-this-wid]: WID at X,Y
-  local w geometry
-  for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-    [ "$w" = "${2:-}" ] && continue
-    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-    case $geometry in *X=*Y=*) ;; *) continue ;; esac
-    WID=$w
-    eval "$geometry"
-    return 0
-  done
-  return 1
-}
 find_box() { local WID=$WID X=$X Y=$Y; find_window "$TITLE" "$WID" && BOX=$WID BX=$X BY=$Y; }
 under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
 click_in() { # wid screen-x screen-y

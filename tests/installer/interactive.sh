@@ -76,22 +76,9 @@ gone() { ! runs "$1"; }
 # A program started here has ended (a zombie until reaped counts as ended).
 ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false ;; esac; }
 
-# The first visible window with the title (other than $2) becomes WID, at
-# X,Y on the screen. The message box carries its program's title too.
+# The message box carries its program's title too: find_window (e2elib.sh)
+# finds either.
 WID= TITLE=
-find_window() { # title-regex [not-this-wid]
-  local w geometry
-  for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-    [ "$w" = "${2:-}" ] && continue
-    # A window going away between the search and this question is none.
-    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-    case $geometry in *X=*Y=*) ;; *) continue ;; esac
-    WID=$w
-    eval "$geometry"
-    return 0
-  done
-  return 1
-}
 # The message box over the main window WID: BOX at BX,BY on the screen; its
 # page starts at (10,6).
 BOX=
@@ -148,7 +135,9 @@ open_installer() { # windows-or-unix path of the installer
   "$WINE64" "$1" >/dev/null 2>&1 &
   PID=$!
   TITLE=$INSTALLER_TITLE
-  expect "installer window shown" wait_for 600 find_window "$TITLE"
+  # The first window of a fresh prefix waits for Wine's own start, which a
+  # busy machine stretches well past a minute.
+  expect "installer window shown" wait_for 1800 find_window "$TITLE"
 }
 
 INSTALL_LOG=0
