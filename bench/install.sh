@@ -6,6 +6,7 @@
 # each after one untimed round: a fresh install into an empty folder and an
 # overwrite install of the same version over the intact one, each with one
 # decoder and with one per processor (TARROW_DECODERS); medians and best runs
+# of the installer's own time (peakrun's, from its creation to its exit)
 # side by side, their ratios, the installer's peak working set and the load
 # average before and after. Runs on a virtual
 # display when there is none, so that Wine's desktop stays up as in a session.
@@ -60,7 +61,10 @@ install() {
     '/D=C:\bench\Tarrow' >"$WORK/peakrun.out" 2>&1 </dev/null
   t1=$(now)
   res=$(tr -d '\r' <"$WORK/peakrun.out" | grep '^wall_ms=')
-  eval "ours_$1+=(\"$(ms "$t0" "$t1")\")"
+  # The installer's own time, from its creation to its exit: the wrapper's
+  # start (a second Wine process) is no part of an install.
+  eval "ours_$1+=(\"$(echo "$res" | sed 's/^wall_ms=\([0-9]*\).*/\1/')\")"
+  eval "wrapped_$1+=(\"$(ms "$t0" "$t1")\")"
   eval "peaks_$1+=(\"$(echo "$res" | sed 's/.*peak_working_set_mb=\([0-9.]*\).*/\1/')\")"
   # The install must be the payload: files in the version folder, root items in the root.
   diff -r "$WORK/files" "$TARGET/10.01.07C" >/dev/null &&
@@ -80,7 +84,7 @@ rm -rf "$WORK/native" "$TARGET"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "load average before: $load_before (processors: $(nproc))"
 # One decoder ("1") and one per processor (""), each fresh then overwrite.
-natives=() ours_fresh1=() ours_over1=() ours_freshN=() ours_overN=()
+natives=() wrapped_freshN=() ours_fresh1=() ours_over1=() ours_freshN=() ours_overN=()
 peaks_fresh1=() peaks_over1=() peaks_freshN=() peaks_overN=()
 for r in $(seq 1 "$RUNS"); do
   rm -rf "$WORK/native"
@@ -119,5 +123,6 @@ printf '%-13s | %8s %8s | %5s %5s | %8s %8s | %5s %5s | %8s\n' "decoders" "fresh
   "fresh" "over" "fresh" "over" "ws_mb"
 row "one" 1
 row "all ($(nproc))" N
+echo "fresh, all decoders, timed around the wrapper too: median_ms=$(median "${wrapped_freshN[@]}")"
 echo "load average before: $load_before after: $load_after"
 wineserver -k 2>/dev/null || true

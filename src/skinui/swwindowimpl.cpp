@@ -29,10 +29,15 @@ TOOLINFOW ToolOf(HWND hwnd) {
   return ti;
 }
 
+// Loaded with the first window, not imported: a silent install never shows
+// one and need not pay the library's start-up (theming, the display driver).
 bool InitToolTipClass() {
   static const bool ok = [] {
+    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = comctl ? reinterpret_cast<InitFn>(GetProcAddress(comctl, "InitCommonControlsEx")) : nullptr;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
-    return InitCommonControlsEx(&icc) != FALSE;
+    return init && init(&icc) != FALSE;
   }();
   return ok;
 }
