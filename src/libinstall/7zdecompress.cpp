@@ -521,7 +521,8 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
         return E_OUTOFMEMORY;
       }
       if (!isDir) {
-        CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &owner.budget_, &owner.stop_));
+        CMyComPtr<ISequentialOutStream> out(
+            new COutMemStream(current_, &owner.budget_, &owner.chunkPool_, &owner.stop_));
         *stream = out.Detach();
       }
     }
@@ -664,6 +665,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
     const std::wstring name = file->name;
     // Written files are freed at once: the payload is not held twice over.
     budget_.used -= file->size;
+    chunkPool_.Give(&file->chunks);
     file.reset();
     if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }

@@ -128,6 +128,7 @@ class C7zDecompressImpl : public I7zDecompress {
   uint32_t buffered_ = 0;
 
   CMemoryBudget budget_;
+  CChunkPool chunkPool_;  // buffers of written items, for the next ones
 };
 
 namespace UtilFunc {

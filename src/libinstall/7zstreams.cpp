@@ -51,7 +51,7 @@ Z7_COM7F_IMF(COutMemStream::Write(const void* data, UInt32 size, UInt32* process
   // No exception may cross the archive reader: report it as an HRESULT.
   try {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    file_->chunks.emplace_back(bytes, bytes + size);
+    file_->chunks.push_back(pool_->Take(bytes, size));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

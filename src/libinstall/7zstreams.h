@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libinstall/chunkpool.h"
 #include "libinstall/i7zdecompress.h"
 
 // 7-Zip's headers expect the OLE types already declared.
@@ -46,15 +47,16 @@ const std::atomic<bool>* cancel_;
 }
 ;
 
-// Appends every write as a new chunk of its MemoryFile.
+// Appends every write as a new chunk of its MemoryFile, in a buffer from the pool.
 Z7_CLASS_IMP_COM_1(COutMemStream, ISequentialOutStream)
 public:
-COutMemStream(MemoryFile* file, CMemoryBudget* budget, const std::atomic<bool>* cancel)
-    : file_(file), budget_(budget), cancel_(cancel) {}
+COutMemStream(MemoryFile* file, CMemoryBudget* budget, CChunkPool* pool, const std::atomic<bool>* cancel)
+    : file_(file), budget_(budget), pool_(pool), cancel_(cancel) {}
 
 private:
 MemoryFile* file_;  // owned by the decompressor's list
 CMemoryBudget* budget_;
+CChunkPool* pool_;
 const std::atomic<bool>* cancel_;
 }
 ;

@@ -7,10 +7,12 @@ namespace UtilFunc {
 
 namespace {
 
-// Runs per decoder: enough that one decoder with a slow run does not leave
-// the others idle at the end for long, few enough that a run's fixed cost (a
-// decoder and its dictionary set up afresh) stays small beside its work.
-const uint64_t kRunsPerDecoder = 16;
+// Each run costs a decoder and its buffers set up afresh (page faults on new
+// memory), so runs start large: each takes its share of what is left, split
+// among twice the decoders. They shrink down to a 16th of a decoder's share,
+// so that a slow last run leaves the others idle only briefly.
+const uint64_t kShareSplit = 2;
+const uint64_t kSmallestRunPerDecoder = 16;
 
 }  // namespace
 
@@ -29,10 +31,19 @@ size_t CountBlocks(const std::vector<ItemBlock>& items) {
 std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigned decoders) {
   uint64_t total = 0;
   for (const ItemBlock& item : items) total += item.size;
-  const uint64_t runs = std::max(1u, decoders) * kRunsPerDecoder;
+  const uint64_t blocks = CountBlocks(items);
+  const uint64_t split = std::max(1u, decoders) * kShareSplit;
+  const uint64_t smallestRuns = std::max(1u, decoders) * kSmallestRunPerDecoder;
+  const uint64_t leastBytes = std::max<uint64_t>(1, total / smallestRuns);
+  const uint64_t leastBlocks = std::max<uint64_t>(1, (blocks + smallestRuns - 1) / smallestRuns);
   // A run ends at its share of the bytes or of the blocks, whichever first.
-  const uint64_t targetBytes = std::max<uint64_t>(1, total / runs);
-  const uint64_t targetBlocks = std::max<uint64_t>(1, (CountBlocks(items) + runs - 1) / runs);
+  uint64_t doneBytes = 0, doneBlocks = 0;
+  uint64_t targetBytes = 0, targetBlocks = 0;
+  auto openRun = [&] {
+    targetBytes = std::max(leastBytes, (total - doneBytes) / split);
+    targetBlocks = std::max(leastBlocks, (blocks - doneBlocks) / split);
+  };
+  openRun();
 
   std::vector<BlockBatch> batches;
   BlockBatch loose;  // items without data: nothing to decode
@@ -50,8 +61,11 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
   auto closeRun = [&] {
     if (!run.items.empty()) batches.push_back(std::move(run));
     run = BlockBatch();
+    doneBytes += runBytes;
+    doneBlocks += runBlocks;
     runBytes = 0;
     runBlocks = 0;
+    openRun();
   };
   for (uint32_t i = 0; i < items.size(); ++i) {
     const ItemBlock& item = items[i];

@@ -203,4 +203,22 @@ TEST(BlockPlan, RunsHoldWholeBlocksInOrderWithTheDatalessItemsFirst) {
   EXPECT_EQ(1u, UtilFunc::DecoderCount(0, 0, 700));
 }
 
+TEST(BlockPlan, RunsStartLargeAndShrinkToASmallTail) {
+  // 64 blocks of one item each, the same size, shared by two decoders.
+  std::vector<UtilFunc::ItemBlock> items;
+  for (uint32_t b = 0; b < 64; ++b) items.push_back({b, 1000});
+  const auto runs = UtilFunc::PlanBatches(items, 2);
+  std::vector<uint32_t> order;
+  for (const auto& run : runs) order.insert(order.end(), run.items.begin(), run.items.end());
+  std::vector<uint32_t> all(64);
+  for (uint32_t i = 0; i < 64; ++i) all[i] = i;
+  EXPECT_EQ(all, order);
+  // Few set-ups: the first run takes a quarter, far fewer runs than 16 a decoder.
+  EXPECT_EQ(16u, runs.front().items.size());
+  EXPECT_LT(runs.size(), 16u);
+  // A small tail: the last run holds at most a 16th of a decoder's share.
+  EXPECT_LE(runs.back().items.size(), 2u);
+  for (size_t r = 1; r < runs.size(); ++r) EXPECT_LE(runs[r].items.size(), runs[r - 1].items.size()) << r;
+}
+
 }  // namespace
