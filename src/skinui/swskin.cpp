@@ -312,6 +312,13 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
     DrawCell(surface, at, cell, opacity);
     return;
   }
+  // A frame with a clear centre is drawn along its edges only: prepared as
+  // one cell it would be a large, mostly empty bitmap to fill and blend. A
+  // still image drawn whole at its own size is its own prepared cell.
+  if (centreClear_ || (FrameCount <= 1 && WholeCopy(cell, rect, opacity))) {
+    DrawCell(surface, at, cell, opacity);
+    return;
+  }
   surface.DrawComposed(ComposeKey(cell, at, opacity), Gdiplus::Point(at.X, at.Y),
                        [&](ISWSurface& s, const Gdiplus::Point& origin) {
                          DrawCell(s, Rect(origin.X, origin.Y, at.Width, at.Height), cell, opacity);
@@ -347,13 +354,17 @@ void CSWSkin::SingleSize(const Rect& cell, Rect* rect) const {
   rect->Height = nh;
 }
 
+bool CSWSkin::WholeCopy(const Rect& cell, const Rect& drawn, float opacity) const {
+  return (rendertype < kTile || rendertype > kNineCell) && opacity >= 1.0f && drawn.Width == cell.Width &&
+         drawn.Height == cell.Height && cell.X == 0 && cell.Y == 0 &&
+         static_cast<UINT>(cell.Width) == image->GetWidth() && static_cast<UINT>(cell.Height) == image->GetHeight();
+}
+
 void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
   SingleSize(cell, &rect);
   // The whole image at its own size and full opacity is one plain copy: the
   // scratch copy and its wrap only matter for a cell of a strip or a stretch.
-  if (opacity >= 1.0f && rect.Width == cell.Width && rect.Height == cell.Height && cell.X == 0 && cell.Y == 0 &&
-      static_cast<UINT>(cell.Width) == image->GetWidth() && static_cast<UINT>(cell.Height) == image->GetHeight())
-    return Piece(s, image, rect, cell, SWWrap::None, 1.0f);
+  if (WholeCopy(cell, rect, opacity)) return Piece(s, image, rect, cell, SWWrap::None, 1.0f);
   TempPiece(s, image, cell.Width, cell.Height, cell, rect, Rect(0, 0, cell.Width, cell.Height), SWWrap::FlipXY,
             opacity);
 }

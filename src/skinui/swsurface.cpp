@@ -212,6 +212,11 @@ void CSWGdiplusSurface::ClearRect(const Rect& rc) {
 }
 
 bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
+  return BlendPixels(reinterpret_cast<const uint8_t*>(cell.pixels.data()),
+                     static_cast<ptrdiff_t>(cell.bounds.Width) * 4, dst);
+}
+
+bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Rect& dst) {
   Region region;
   if (graphics_->GetClip(&region) != Ok) return false;
   RgnOwner clip(region.GetHRGN(graphics_));
@@ -237,7 +242,7 @@ bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
     if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
     for (int y = part.Y; y < part.GetBottom(); ++y) {
       auto* out = reinterpret_cast<uint32_t*>(target_.top + y * target_.stride) + part.X;
-      const uint32_t* in = cell.pixels.data() + static_cast<size_t>(y - dst.Y) * cell.bounds.Width + (part.X - dst.X);
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(pixels + (y - dst.Y) * stride) + (part.X - dst.X);
       for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
     }
   }
@@ -268,6 +273,29 @@ bool CSWGdiplusSurface::CopyToCanvas(Image* image, const Rect& dst, const Rect& 
   return true;
 }
 
+bool CSWGdiplusSurface::CopyToTarget(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
+  const CompositingQuality quality = graphics_->GetCompositingQuality();
+  if (wrap != SWWrap::None || opacity < 1.0f || !clips_.empty() || src.Width != dst.Width || src.Height != dst.Height ||
+      image->GetType() != ImageTypeBitmap || !CanCompose() ||
+      (quality != CompositingQualityDefault && quality != CompositingQualityHighSpeed &&
+       quality != CompositingQualityAssumeLinear))
+    return false;
+  if (src.X < 0 || src.Y < 0 || static_cast<UINT>(src.GetRight()) > image->GetWidth() ||
+      static_cast<UINT>(src.GetBottom()) > image->GetHeight())
+    return false;
+  // Only the part being repainted is read from the image.
+  Rect part = dst, clip;
+  if (ClipBounds(&clip) && !Rect::Intersect(part, part, clip)) return true;
+  if (!Rect::Intersect(part, part, Rect(0, 0, target_.width, target_.height))) return true;
+  Rect from(src.X + part.X - dst.X, src.Y + part.Y - dst.Y, part.Width, part.Height);
+  BitmapData data = {};
+  auto* bitmap = static_cast<Gdiplus::Bitmap*>(image);
+  if (bitmap->LockBits(&from, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) return false;
+  const bool done = BlendPixels(static_cast<const uint8_t*>(data.Scan0), data.Stride, part);
+  bitmap->UnlockBits(&data);
+  return done;
+}
+
 std::unique_ptr<ISWSurface> CSWGdiplusSurface::CreateTemp(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
@@ -281,6 +309,7 @@ void CSWGdiplusSurface::DrawImage(Image* image, const Rect& dst, const Rect& src
   // A non-positive size would be drawn mirrored.
   if (!image || dst.Width <= 0 || dst.Height <= 0 || src.Width <= 0 || src.Height <= 0) return;
   if (canvas_.top && CopyToCanvas(image, dst, src, wrap, opacity)) return;
+  if (DirectPixels() && CopyToTarget(image, dst, src, wrap, opacity)) return;
   if (wrap == SWWrap::None && opacity >= 1.0f) {
     Record(graphics_->DrawImage(image, dst, src.X, src.Y, src.Width, src.Height, UnitPixel));
     return;

@@ -124,6 +124,12 @@ class CSWGdiplusSurface : public ISWSurface {
   // Source-over of the cell's premultiplied pixels into the DIB, inside
   // the clip; false when the clip cannot be read (the caller draws it).
   bool BlendDirect(const SWComposed& cell, const Gdiplus::Rect& dst);
+  // The same for premultiplied rows `stride` bytes apart covering dst.
+  bool BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Gdiplus::Rect& dst);
+  // An image drawn one to one at full opacity into the DIB: blended from its
+  // premultiplied pixels inside the clip; false when the draw is not such a copy.
+  bool CopyToTarget(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                    float opacity);
   // An image drawn one to one, at full opacity, inside the canvas: its
   // premultiplied pixels blended in without GDI+'s general drawing path;
   // false when the draw is not such a copy.
