@@ -87,10 +87,12 @@ void CInstallMainDlg::OnCreate(HWND hwnd) {
   // The opening animation shows the window.
   SetShowOnInit(false);
   target_ = hwnd;
-  if (engine_) engine_->Init(this);
 }
 
 void CInstallMainDlg::OnInitDialog(HWND hwnd) {
+  // The window's first image is there: the payload's preload, on every core,
+  // no longer holds it up, and has the time the user reads the page.
+  if (engine_) engine_->Init(this);
   SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) | WS_MINIMIZEBOX);
   SetWindowTextW(hwnd, GetString(L"apptitle").c_str());
   logic_.Init(GetDefaultInstallPath());

@@ -4,9 +4,11 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "common/log.h"
 #include "skinui/resdoc.h"
@@ -36,28 +38,71 @@ bool HasSkinImageResource(const std::wstring& type, uint32_t id) {
   return FindResourceW(nullptr, MAKEINTRESOURCEW(id & 0xFFFF), type.c_str()) != nullptr;
 }
 
-Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
-  // Held through the decode: a second caller of the same id gets the first one's image.
-  std::lock_guard<std::mutex> guard(CacheLock());
-  auto& cache = Cache();
-  auto it = cache.find(id);
-  if (it != cache.end()) return it->second.image.get();
+namespace {
+
+// Ids being decoded now, and the signal that one of them is done.
+std::set<uint32_t>& Decoding() {
+  static auto* ids = new std::set<uint32_t>();  // lives until exit
+  return *ids;
+}
+
+std::condition_variable& DecodeDone() {
+  static auto* done = new std::condition_variable();  // lives until exit
+  return *done;
+}
+
+// Decodes the resource; null when it is missing or does not decode.
+CachedImage Decode(const std::wstring& type, uint32_t id) {
+  CachedImage entry;
   std::string bytes;
-  if (!LoadResourceData(id, type, &bytes)) return nullptr;
+  if (!LoadResourceData(id, type, &bytes)) return entry;
   Microsoft::WRL::ComPtr<IStream> stream;
   stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
   if (!stream) {
     TLOG_ERROR << "创建图片内存流失败,id:" << id;
-    return nullptr;
+    return entry;
   }
   std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromStream(stream.Get()));
   if (!image || image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0) {
     TLOG_ERROR << "图片解码失败,id:" << id << ",status:" << (image ? image->GetLastStatus() : -1);
-    return nullptr;
+    return entry;
   }
-  CachedImage& entry = cache[id];
+  // A still bitmap is kept premultiplied, the form every draw of it reads:
+  // the conversion is made once, on the decoding thread.
+  if (image->GetType() == Gdiplus::ImageTypeBitmap && image->GetPixelFormat() != PixelFormat32bppPARGB &&
+      image->GetFrameDimensionsCount() <= 1) {
+    GUID dim = {};
+    if (image->GetFrameDimensionsList(&dim, 1) != Gdiplus::Ok || image->GetFrameCount(&dim) <= 1) {
+      std::unique_ptr<Gdiplus::Bitmap> pargb(static_cast<Gdiplus::Bitmap*>(image.get())
+                                                 ->Clone(0, 0, static_cast<INT>(image->GetWidth()),
+                                                         static_cast<INT>(image->GetHeight()), PixelFormat32bppPARGB));
+      if (pargb && pargb->GetLastStatus() == Gdiplus::Ok) image = std::move(pargb);
+    }
+  }
   entry.stream = std::move(stream);
   entry.image = std::move(image);
+  return entry;
+}
+
+}  // namespace
+
+Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
+  std::unique_lock<std::mutex> lock(CacheLock());
+  auto& cache = Cache();
+  // A second caller of an id being decoded waits for the first one's image;
+  // callers of other ids go on meanwhile.
+  DecodeDone().wait(lock, [id] { return Decoding().count(id) == 0; });
+  auto it = cache.find(id);
+  if (it != cache.end()) return it->second.image.get();
+  Decoding().insert(id);
+  lock.unlock();
+  CachedImage decoded = Decode(type, id);
+  lock.lock();
+  Decoding().erase(id);
+  DecodeDone().notify_all();
+  if (!decoded.image) return nullptr;
+  CachedImage& entry = cache[id];
+  entry = std::move(decoded);
   return entry.image.get();
 }
 

@@ -9,7 +9,8 @@
 // The image of resource `id` (low 16 bits) of the given type in the program's
 // file; null when there is no such resource or it does not decode. Only
 // decoded images are cached, so a later call tries again. Any thread may
-// call it; a call waits while another thread decodes.
+// call it; a call for an image another thread is decoding waits for that
+// one, other images are decoded meanwhile.
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id);
 // Whether the program's file holds the resource, without decoding it.
 bool HasSkinImageResource(const std::wstring& type, uint32_t id);

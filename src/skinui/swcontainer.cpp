@@ -142,6 +142,13 @@ void CSWContainer::OnDraw(ISWSurface& surface, HRGN clip, bool debug) {
   for (const CSWControlPtr& c : children_) c->Paint(surface, clip, debug);
 }
 
+void CSWContainer::ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const {
+  if (!visible) return;
+  if (skinbg) skins->push_back(skinbg);
+  CSWControl::ListDrawn(skins, styles);
+  for (const CSWControlPtr& c : children_) c->ListDrawn(skins, styles);
+}
+
 void CSWContainer::SetVisible(bool value) {
   CSWControl::SetVisible(value);
   for (const CSWControlPtr& c : children_) c->SetVisible(value);

@@ -13,6 +13,7 @@ class CSWContainer : public CSWControl {
 
   void SetOwner(HWND owner) override;
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
+  void ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const override;
   bool IsContainer() const override { return true; }
   void SetVisible(bool value) override;
   int32_t HitTest(POINT pt) const override;

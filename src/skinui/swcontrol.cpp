@@ -171,6 +171,13 @@ Gdiplus::Rect CSWControl::DrawRect() const {
                        UtilFunc::SatSub(rect.bottom, rect.top));
 }
 
+void CSWControl::ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const {
+  if (!visible) return;
+  if (skin) skins->push_back(skin);
+  if (HasRedDot && RedDotSkin) skins->push_back(RedDotSkin);
+  if (style) styles->push_back(style);
+}
+
 void CSWControl::Paint(ISWSurface& surface, HRGN clip, bool debug) {
   if (!visible) return;
   Gdiplus::Graphics* g = Parent ? nullptr : surface.Graphics();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "skinui/gdiplusinc.h"
 #include "skinui/swaccessible.h"
@@ -117,6 +118,9 @@ class CSWControl : public CSWRedDot, public CSWObject, public CAccessibleCallbac
   HRESULT accNavigate(long, VARIANT, VARIANT*) override { return S_OK; }
   HRESULT accHitTest(long x, long y, VARIANT* child) override;
 
+  // The skins and styles the control draws with while shown, in drawing
+  // order (a container's before its children's); nothing when hidden.
+  virtual void ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const;
   // Draws the control (and its badge) when visible and inside the clip.
   void Paint(ISWSurface& surface, HRGN clip, bool debug);
   void PaintClipped(ISWSurface& surface, HRGN clip, bool debug);

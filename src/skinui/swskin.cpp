@@ -205,6 +205,30 @@ void CSWSkin::Resolve() {
       for (int32_t& p : P) p = ScaleByDpi(p);
     }
   }
+  centreClear_ = rendertype == kNineCell && FrameCount <= 1 && CentreClear();
+}
+
+bool CSWSkin::CentreClear() const {
+  if (image->GetType() != Gdiplus::ImageTypeBitmap) return false;
+  const SIZE cell = GetStateSize();
+  const int64_t cx = cell.cx - int64_t(P[6]) - P[7], cy = cell.cy - int64_t(P[0]) - P[3];
+  if (cx <= 0 || cy <= 0 || P[6] < 0 || P[0] < 0) return false;
+  // A decoded image is a bitmap; its pixels are read, not drawn.
+  auto* bitmap = static_cast<Gdiplus::Bitmap*>(image);
+  for (int state = 0; state < StateCount(); ++state) {
+    Rect centre = R(int64_t(cell.cx) * state + P[6], P[0], cx, cy);
+    Gdiplus::BitmapData data = {};
+    if (bitmap->LockBits(&centre, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return false;
+    bool clear = true;
+    for (UINT y = 0; y < data.Height && clear; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                          static_cast<ptrdiff_t>(y) * data.Stride);
+      for (UINT x = 0; x < data.Width && clear; ++x) clear = (row[x] >> 24) == 0;
+    }
+    bitmap->UnlockBits(&data);
+    if (!clear) return false;
+  }
+  return true;
 }
 
 void CSWSkin::SelectFrame(uint32_t frame) { SelectSkinImageFrame(image, frame); }
@@ -288,6 +312,13 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
     DrawCell(surface, at, cell, opacity);
     return;
   }
+  // A frame with a clear centre is drawn along its edges only: prepared as
+  // one cell it would be a large, mostly empty bitmap to fill and blend. A
+  // still image drawn whole at its own size is its own prepared cell.
+  if (centreClear_ || (FrameCount <= 1 && WholeCopy(cell, rect, opacity))) {
+    DrawCell(surface, at, cell, opacity);
+    return;
+  }
   surface.DrawComposed(ComposeKey(cell, at, opacity), Gdiplus::Point(at.X, at.Y),
                        [&](ISWSurface& s, const Gdiplus::Point& origin) {
                          DrawCell(s, Rect(origin.X, origin.Y, at.Width, at.Height), cell, opacity);
@@ -323,8 +354,17 @@ void CSWSkin::SingleSize(const Rect& cell, Rect* rect) const {
   rect->Height = nh;
 }
 
+bool CSWSkin::WholeCopy(const Rect& cell, const Rect& drawn, float opacity) const {
+  return (rendertype < kTile || rendertype > kNineCell) && opacity >= 1.0f && drawn.Width == cell.Width &&
+         drawn.Height == cell.Height && cell.X == 0 && cell.Y == 0 &&
+         static_cast<UINT>(cell.Width) == image->GetWidth() && static_cast<UINT>(cell.Height) == image->GetHeight();
+}
+
 void CSWSkin::DrawSingle(ISWSurface& s, Rect& rect, const Rect& cell, float opacity) const {
   SingleSize(cell, &rect);
+  // The whole image at its own size and full opacity is one plain copy: the
+  // scratch copy and its wrap only matter for a cell of a strip or a stretch.
+  if (WholeCopy(cell, rect, opacity)) return Piece(s, image, rect, cell, SWWrap::None, 1.0f);
   TempPiece(s, image, cell.Width, cell.Height, cell, rect, Rect(0, 0, cell.Width, cell.Height), SWWrap::FlipXY,
             opacity);
 }
@@ -391,7 +431,7 @@ void CSWSkin::DrawNineCell(ISWSurface& s, const Rect& rect, const Rect& cell, fl
   }
   // Centre, tiled at its natural size.
   const int64_t cx = cw - p[6] - p[7], cy = H - p[0] - p[3], ew = dw - q[6] - q[7], eh = dh - q[0] - q[3];
-  if (cx > 0 && cy > 0 && ew > 0 && eh > 0)
+  if (cx > 0 && cy > 0 && ew > 0 && eh > 0 && !centreClear_)
     TempPiece(s, image, Clamp(cx), Clamp(cy), R(X + p[6], Y + p[0], cx, cy), R(dx + q[6], dy + q[0], ew, eh),
               R(0, 0, ew, eh), kTile, opacity);
 }

@@ -76,9 +76,15 @@ class CSWSkin : public CSWObject {
   void DrawThreeCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   void DrawNineCell(ISWSurface& s, const Gdiplus::Rect& rect, const Gdiplus::Rect& cell, float opacity) const;
   int32_t Sc(int32_t v) const;
+  // Whether the single rule draws the whole image one to one into `drawn`.
+  bool WholeCopy(const Gdiplus::Rect& cell, const Gdiplus::Rect& drawn, float opacity) const;
+  // Whether the nine-cell rule's centre is clear in every state cell.
+  bool CentreClear() const;
 
   Gdiplus::Image* image = nullptr;  // owned by the image cache
   bool resolved_ = false;
+  // A clear centre draws nothing: it is left out.
+  bool centreClear_ = false;
 };
 
 // Milliseconds a GIF frame shows: 10 x its delay, at least 100; 100 when the

@@ -212,6 +212,11 @@ void CSWGdiplusSurface::ClearRect(const Rect& rc) {
 }
 
 bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
+  return BlendPixels(reinterpret_cast<const uint8_t*>(cell.pixels.data()),
+                     static_cast<ptrdiff_t>(cell.bounds.Width) * 4, dst);
+}
+
+bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Rect& dst) {
   Region region;
   if (graphics_->GetClip(&region) != Ok) return false;
   RgnOwner clip(region.GetHRGN(graphics_));
@@ -237,11 +242,58 @@ bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
     if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
     for (int y = part.Y; y < part.GetBottom(); ++y) {
       auto* out = reinterpret_cast<uint32_t*>(target_.top + y * target_.stride) + part.X;
-      const uint32_t* in = cell.pixels.data() + static_cast<size_t>(y - dst.Y) * cell.bounds.Width + (part.X - dst.X);
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(pixels + (y - dst.Y) * stride) + (part.X - dst.X);
       for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
     }
   }
   return true;
+}
+
+bool CSWGdiplusSurface::CopyToCanvas(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
+  if (wrap != SWWrap::None || opacity < 1.0f || !clips_.empty() || src.Width != dst.Width || src.Height != dst.Height ||
+      image->GetType() != ImageTypeBitmap)
+    return false;
+  if (src.X < 0 || src.Y < 0 || static_cast<UINT>(src.GetRight()) > image->GetWidth() ||
+      static_cast<UINT>(src.GetBottom()) > image->GetHeight())
+    return false;
+  if (dst.X < 0 || dst.Y < 0 || dst.GetRight() > canvas_.width || dst.GetBottom() > canvas_.height || !CanCompose())
+    return false;
+  // A decoded image is a bitmap; its pixels are read, not drawn.
+  BitmapData data = {};
+  Rect from = src;
+  if (static_cast<Gdiplus::Bitmap*>(image)->LockBits(&from, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok)
+    return false;
+  for (int y = 0; y < dst.Height; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(canvas_.top + (dst.Y + y) * canvas_.stride) + dst.X;
+    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                       static_cast<ptrdiff_t>(y) * data.Stride);
+    for (int x = 0; x < dst.Width; ++x) out[x] = Over(out[x], in[x]);
+  }
+  static_cast<Gdiplus::Bitmap*>(image)->UnlockBits(&data);
+  return true;
+}
+
+bool CSWGdiplusSurface::CopyToTarget(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
+  const CompositingQuality quality = graphics_->GetCompositingQuality();
+  if (wrap != SWWrap::None || opacity < 1.0f || !clips_.empty() || src.Width != dst.Width || src.Height != dst.Height ||
+      image->GetType() != ImageTypeBitmap || !CanCompose() ||
+      (quality != CompositingQualityDefault && quality != CompositingQualityHighSpeed &&
+       quality != CompositingQualityAssumeLinear))
+    return false;
+  if (src.X < 0 || src.Y < 0 || static_cast<UINT>(src.GetRight()) > image->GetWidth() ||
+      static_cast<UINT>(src.GetBottom()) > image->GetHeight())
+    return false;
+  // Only the part being repainted is read from the image.
+  Rect part = dst, clip;
+  if (ClipBounds(&clip) && !Rect::Intersect(part, part, clip)) return true;
+  if (!Rect::Intersect(part, part, Rect(0, 0, target_.width, target_.height))) return true;
+  Rect from(src.X + part.X - dst.X, src.Y + part.Y - dst.Y, part.Width, part.Height);
+  BitmapData data = {};
+  auto* bitmap = static_cast<Gdiplus::Bitmap*>(image);
+  if (bitmap->LockBits(&from, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) return false;
+  const bool done = BlendPixels(static_cast<const uint8_t*>(data.Scan0), data.Stride, part);
+  bitmap->UnlockBits(&data);
+  return done;
 }
 
 std::unique_ptr<ISWSurface> CSWGdiplusSurface::CreateTemp(int width, int height) {
@@ -256,6 +308,8 @@ std::unique_ptr<ISWSurface> CSWGdiplusSurface::CreateTemp(int width, int height)
 void CSWGdiplusSurface::DrawImage(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
   // A non-positive size would be drawn mirrored.
   if (!image || dst.Width <= 0 || dst.Height <= 0 || src.Width <= 0 || src.Height <= 0) return;
+  if (canvas_.top && CopyToCanvas(image, dst, src, wrap, opacity)) return;
+  if (DirectPixels() && CopyToTarget(image, dst, src, wrap, opacity)) return;
   if (wrap == SWWrap::None && opacity >= 1.0f) {
     Record(graphics_->DrawImage(image, dst, src.X, src.Y, src.Width, src.Height, UnitPixel));
     return;
@@ -363,7 +417,12 @@ void CSWGdiplusSurface::DrawComposed(const SWComposeKey& key, const Point& at, c
       g.SetPixelOffsetMode(graphics_->GetPixelOffsetMode());
       g.SetCompositingQuality(graphics_->GetCompositingQuality());
       g.SetSmoothingMode(graphics_->GetSmoothingMode());
-      CSWGdiplusSurface inner(&g);
+      SWPixelTarget canvas;
+      canvas.top = reinterpret_cast<uint8_t*>(made->pixels.data());
+      canvas.stride = static_cast<ptrdiff_t>(area.Width) * 4;
+      canvas.width = area.Width;
+      canvas.height = area.Height;
+      CSWGdiplusSurface inner(&g, canvas);
       paint(inner, Point(static_cast<INT>(-probe.left), static_cast<INT>(-probe.top)));
       Record(inner.LastStatus());
       clean = inner.LastStatus() == Ok;

@@ -80,6 +80,9 @@ class CSWGdiplusSurface : public ISWSurface {
   // DIB section in plain pixel mapping, prepared cells are blended straight into
   // its bits instead of through GDI+.
   CSWGdiplusSurface(Gdiplus::Graphics* graphics, HDC dc);
+  // A graphics on a bitmap over `canvas`'s premultiplied bits, without a
+  // clip: an image drawn one to one is blended straight into them.
+  CSWGdiplusSurface(Gdiplus::Graphics* graphics, const SWPixelTarget& canvas) : graphics_(graphics), canvas_(canvas) {}
   ~CSWGdiplusSurface() override;
   CSWGdiplusSurface(const CSWGdiplusSurface&) = delete;
   CSWGdiplusSurface& operator=(const CSWGdiplusSurface&) = delete;
@@ -121,9 +124,21 @@ class CSWGdiplusSurface : public ISWSurface {
   // Source-over of the cell's premultiplied pixels into the DIB, inside
   // the clip; false when the clip cannot be read (the caller draws it).
   bool BlendDirect(const SWComposed& cell, const Gdiplus::Rect& dst);
+  // The same for premultiplied rows `stride` bytes apart covering dst.
+  bool BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Gdiplus::Rect& dst);
+  // An image drawn one to one at full opacity into the DIB: blended from its
+  // premultiplied pixels inside the clip; false when the draw is not such a copy.
+  bool CopyToTarget(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                    float opacity);
+  // An image drawn one to one, at full opacity, inside the canvas: its
+  // premultiplied pixels blended in without GDI+'s general drawing path;
+  // false when the draw is not such a copy.
+  bool CopyToCanvas(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
+                    float opacity);
 
   Gdiplus::Graphics* graphics_;
   SWPixelTarget target_;
+  SWPixelTarget canvas_;
   HRGN dcClip_ = nullptr;                      // the DC's own clip when it was given, device units
   std::vector<Gdiplus::GraphicsState> clips_;  // saved by PushClip
   Gdiplus::Status last_ = Gdiplus::Ok;

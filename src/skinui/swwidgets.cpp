@@ -242,6 +242,13 @@ int32_t CSWProgressBar::BarWidth() const {
   return static_cast<int32_t>(w);
 }
 
+void CSWProgressBar::ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const {
+  if (!visible) return;
+  if (skinbg) skins->push_back(skinbg);
+  if (skinbar) skins->push_back(skinbar);
+  CSWControl::ListDrawn(skins, styles);
+}
+
 void CSWProgressBar::OnDraw(ISWSurface& surface, HRGN, bool) {
   if (!skinbg || !skinbar) return;
   Gdiplus::Rect r = DrawRect();

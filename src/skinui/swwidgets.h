@@ -94,6 +94,7 @@ class CSWProgressBar : public CSWControl {
   bool WantsHandCursor() const override { return false; }
   bool SetAttribute(std::string name, std::string value) override;
   void OnDraw(ISWSurface& surface, HRGN clip, bool debug) override;
+  void ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const CSWStyle*>* styles) const override;
   int32_t GetPos() const { return progresspos; }
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
   // The position as a screen reader says it: "40%".

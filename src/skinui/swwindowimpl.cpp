@@ -106,6 +106,11 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
     giveBack();
     return 0;
   }
+  // What the first image draws is decoded beside the window's creation.
+  {
+    SWShownResources shown = ShownResources(m_view);
+    m_pagePreloader.Start(std::move(shown.images), std::move(shown.fonts));
+  }
   const RECT none = {0, 0, 0, 0};
   if (!Create(owner, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU, WS_EX_LAYERED, none, L"", className)) {
     giveBack();
@@ -118,6 +123,8 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   // the controls listed while they were created is part of it.
   m_view.DirtyRects().clear();
   if (IsWindow(hwnd)) SendMessageW(hwnd, RepaintRequest, 0, 0);
+  // Not needed for the first image: made once it is there.
+  if (IsWindow(hwnd)) CreateToolTip();
   ShowWindow(hwnd, SW_HIDE);
   Center();
   SendMessageW(hwnd, WM_INITDIALOG, 0, 0);
@@ -274,7 +281,6 @@ void CSWHostWindow::OnCreate() {
     m_hOldBitmap = SelectObject(m_hMemDC.get(), m_hDib.get());
     m_pBits = static_cast<uint32_t*>(bits);
   }
-  CreateToolTip();
 }
 
 void CSWHostWindow::CreateToolTip() {
@@ -316,6 +322,7 @@ void CSWHostWindow::UpdateTip() {
 }
 
 void CSWHostWindow::OnDestroy() {
+  m_pagePreloader.Stop();
   m_preloader.Stop();
   LRESULT ignored = 0;
   PassToView(WM_DESTROY, 0, 0, ignored);

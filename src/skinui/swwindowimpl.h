@@ -95,7 +95,9 @@ class CSWHostWindow : public CSWWindowBase {
   HGDIOBJ m_hOldBitmap = nullptr;
   uint32_t* m_pBits = nullptr;
   CSWView m_view;
-  // The images of pages not shown yet, decoded once the window is up.
+  // The images and fonts of what the window shows first, prepared while
+  // the window is made, and those of pages not shown yet, once it is up.
+  CSWImagePreloader m_pagePreloader;
   CSWImagePreloader m_preloader;
   HWND m_hToolTip = nullptr;
   CSWControlPtr m_tipControl;

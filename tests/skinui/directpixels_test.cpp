@@ -119,6 +119,28 @@ TEST(DirectPixels, SameAsDrawingThroughGdiplus) {
   }
 }
 
+// A translucent image drawn one to one into a prepared cell (a whole image,
+// the corners of a frame) gives the pixels GDI+ gives drawing it itself.
+TEST(DirectPixels, PreparedCopySameAsGdiplus) {
+  const char* kinds[] = {"imgsrc='106'", "imgsrc='106' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'"};
+  CSWComposeCache& cache = CSWComposeCache::Instance();
+  for (const char* attrs : kinds) {
+    auto skin = LoadSkin(attrs);
+    DibCanvas prepared, drawn;
+    for (DibCanvas* canvas : {&prepared, &drawn}) {
+      cache.Clear();
+      cache.SetEnabled(canvas == &prepared);
+      Gdiplus::Graphics g(canvas->dc);
+      CSWGdiplusSurface surface(&g);
+      Rect r(7, 5, 60, 50);
+      skin->Draw(surface, r, 0, 1.0f);
+      EXPECT_EQ(surface.LastStatus(), Gdiplus::Ok) << attrs;
+    }
+    cache.SetEnabled(true);
+    EXPECT_EQ(FirstDifference(prepared, drawn), "") << attrs;
+  }
+}
+
 // Anything but a plain 32-bit DIB in pixel mapping is drawn through GDI+.
 TEST(DirectPixels, OtherTargetsFallBack) {
   {

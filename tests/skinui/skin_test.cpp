@@ -346,6 +346,15 @@ TEST(SkinPixels, CellsLandWhereTheRulesSay) {
   EXPECT_EQ(frame.At(55, 30), kLime);
   EXPECT_EQ(frame.At(55, 55), kRed);
   EXPECT_EQ(frame.surface.LastStatus(), Gdiplus::Ok);
+  // A clear centre leaves what lies below it as it was.
+  PixelCanvas over(60, 60);
+  over.surface.FillRect(Rect(0, 0, 60, 60), 0xFF808080);
+  auto hollow = MakeSkin("imgsrc='107' rendertype='9cell' 9CellParams='10,10,10,10,10,10,10,10'");
+  Rect hr(0, 0, 60, 60);
+  hollow->Draw(over.surface, hr, 0, 1.0f);
+  EXPECT_EQ(over.At(30, 30), 0xFF808080u);
+  EXPECT_EQ(over.At(30, 4), kLime);
+  EXPECT_EQ(over.At(55, 55), kRed);
   // A repaint clip cuts the tiled pieces to the dirty area with the same pixels.
   PixelCanvas dirty(60, 60);
   dirty.graphics.SetClip(Gdiplus::Rect(22, 2, 30, 30));

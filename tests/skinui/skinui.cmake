@@ -19,7 +19,13 @@ set(fx_nine
   "(" -size 10x10 xc:red -size 10x10 xc:lime -size 10x10 xc:red +append ")"
   "(" -size 10x10 xc:lime -size 10x10 xc:blue -size 10x10 xc:lime +append ")"
   "(" -size 10x10 xc:red -size 10x10 xc:lime -size 10x10 xc:red +append ")" -append)
-set(fx_images cells4 three vthree square small small125 nine)
+# Translucent, every pixel different: a copy that rounds or shifts shows.
+set(fx_glass -size 30x30 "gradient:#FF000020-#0000FFE0" -channel A -fx "0.1+0.8*i/w" +channel)
+# The nine cells with a clear centre.
+set(fx_hollow "(" -size 10x10 xc:red -size 10x10 xc:lime -size 10x10 xc:red +append ")"
+  "(" -size 10x10 xc:lime -size 10x10 xc:none -size 10x10 xc:lime +append ")"
+  "(" -size 10x10 xc:red -size 10x10 xc:lime -size 10x10 xc:red +append ")" -append)
+set(fx_images cells4 three vthree square small small125 nine glass hollow)
 set(fx_files)
 foreach(img ${fx_images})
   add_custom_command(OUTPUT "${fx_out}/${img}.png"
