@@ -32,6 +32,7 @@ fi
 trap 'wineserver -k 2>/dev/null || true' EXIT
 run() { "$ROOT/tools/wine-run.sh" "$EXE" "$@" | tr -d '\r'; }
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (processors: $(nproc))"
 echo "== repaint cost (DPI override 100 and 200)"
 run repaint
 for logpixels in 96 192; do
@@ -43,3 +44,4 @@ for logpixels in 96 192; do
   run phases
 done
 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -314,8 +314,10 @@ void CSWSkin::Draw(ISWSurface& surface, Rect& rect, int state, float opacity) co
   }
   // A frame with a clear centre is drawn along its edges only: prepared as
   // one cell it would be a large, mostly empty bitmap to fill and blend. A
-  // still image drawn whole at its own size is its own prepared cell.
-  if (centreClear_ || (FrameCount <= 1 && WholeCopy(cell, rect, opacity))) {
+  // still image drawn whole at its own size into a whole new image (the
+  // first one) is copied from its pixels; repaints of parts use the cell.
+  Rect clip;
+  if (centreClear_ || (FrameCount <= 1 && WholeCopy(cell, rect, opacity) && !surface.ClipBounds(&clip))) {
     DrawCell(surface, at, cell, opacity);
     return;
   }
