@@ -249,13 +249,21 @@ bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, con
   return true;
 }
 
+namespace {
+
+// A one-to-one, opaque, unwrapped draw of pixels inside a decoded bitmap:
+// what can be copied from the bitmap's pixels instead of drawn.
+bool PlainCopy(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
+  return wrap == SWWrap::None && opacity >= 1.0f && src.Width == dst.Width && src.Height == dst.Height &&
+         image->GetType() == ImageTypeBitmap && src.X >= 0 && src.Y >= 0 &&
+         static_cast<UINT>(src.GetRight()) <= image->GetWidth() &&
+         static_cast<UINT>(src.GetBottom()) <= image->GetHeight();
+}
+
+}  // namespace
+
 bool CSWGdiplusSurface::CopyToCanvas(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
-  if (wrap != SWWrap::None || opacity < 1.0f || !clips_.empty() || src.Width != dst.Width || src.Height != dst.Height ||
-      image->GetType() != ImageTypeBitmap)
-    return false;
-  if (src.X < 0 || src.Y < 0 || static_cast<UINT>(src.GetRight()) > image->GetWidth() ||
-      static_cast<UINT>(src.GetBottom()) > image->GetHeight())
-    return false;
+  if (!clips_.empty() || !PlainCopy(image, dst, src, wrap, opacity)) return false;
   if (dst.X < 0 || dst.Y < 0 || dst.GetRight() > canvas_.width || dst.GetBottom() > canvas_.height || !CanCompose())
     return false;
   // A decoded image is a bitmap; its pixels are read, not drawn.
@@ -275,13 +283,9 @@ bool CSWGdiplusSurface::CopyToCanvas(Image* image, const Rect& dst, const Rect& 
 
 bool CSWGdiplusSurface::CopyToTarget(Image* image, const Rect& dst, const Rect& src, SWWrap wrap, float opacity) {
   const CompositingQuality quality = graphics_->GetCompositingQuality();
-  if (wrap != SWWrap::None || opacity < 1.0f || !clips_.empty() || src.Width != dst.Width || src.Height != dst.Height ||
-      image->GetType() != ImageTypeBitmap || !CanCompose() ||
+  if (!clips_.empty() || !PlainCopy(image, dst, src, wrap, opacity) || !CanCompose() ||
       (quality != CompositingQualityDefault && quality != CompositingQualityHighSpeed &&
        quality != CompositingQualityAssumeLinear))
-    return false;
-  if (src.X < 0 || src.Y < 0 || static_cast<UINT>(src.GetRight()) > image->GetWidth() ||
-      static_cast<UINT>(src.GetBottom()) > image->GetHeight())
     return false;
   // Only the part being repainted is read from the image.
   Rect part = dst, clip;
