@@ -85,6 +85,18 @@ unsigned ProcessorCount() {
   return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
 }
 
+// Files are made new and replaced only when one is already there: under Wine
+// a replace truncates even a new file, and ext4 then writes the file out on
+// its close, a synchronous flush for every file of a fresh staging folder.
+HANDLE CreateOutputFile(const std::wstring& path) {
+  for (DWORD disposition : {CREATE_NEW, CREATE_ALWAYS}) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 std::wstring ParentFolder(const std::wstring& path) {
   const size_t cut = path.rfind(L'\\');
   return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
@@ -116,8 +128,7 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
   }
   DWORD err = 0;
   {
-    CHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    CHandle out(CreateOutputFile(path));
     if (!out) {
       err = GetLastError();
       TLOG_ERROR << "创建文件失败:" << LogText(path) << ",last error:" << err;
@@ -544,7 +555,9 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
   if (isDir) return S_OK;
   COutFileStream* fileSpec = new COutFileStream;
   CMyComPtr<ISequentialOutStream> out(fileSpec);
-  if (!fileSpec->Create_ALWAYS(path.c_str())) {
+  // As CreateOutputFile: new unless one is there.
+  if (!fileSpec->Create_NEW(path.c_str()) &&
+      (GetLastError() != ERROR_FILE_EXISTS || !fileSpec->Create_ALWAYS(path.c_str()))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
     owner.RecordFailure(UtilFunc::ErrorToHresult(err), false);

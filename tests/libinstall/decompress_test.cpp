@@ -31,6 +31,26 @@ TEST(Decompress, ArchiveFileIntoAMissingFolderWithoutBackslash) {
   EXPECT_EQ(expected, ReadTree(dir.path()));
 }
 
+// Files are made new; one already at a target, longer than the item, is
+// replaced whole by either way of writing.
+TEST(Decompress, FilesAlreadyThereAreReplacedWhole) {
+  const std::string archive = GoodArchive();
+  for (const bool viaMemory : {false, true}) {
+    testutil::CTempDir dir;
+    const Tree expected = ExpectedGoodTree(L"stage\\");
+    for (const auto& file : payloadtest::FilesOf(expected))
+      ASSERT_TRUE(testutil::WriteFileMkdirs(dir.path() + file.first, file.second + std::string(70000, 'x')));
+    C7zDecompressImpl dec;
+    if (viaMemory) {
+      ASSERT_EQ(S_OK, dec.DecompressToMemory(archive.data(), archive.size()));
+      EXPECT_EQ(S_OK, dec.WriteMemoryFiles(dir.path() + L"stage\\"));
+    } else {
+      EXPECT_EQ(S_OK, dec.DecompressFile(Fixture(L"good.7z"), dir.path() + L"stage"));
+    }
+    EXPECT_EQ(expected, ReadTree(dir.path())) << (viaMemory ? "through memory" : "straight to disk");
+  }
+}
+
 TEST(Decompress, WriteWithoutMemoryModeFailsAndTouchesNothing) {
   testutil::CTempDir dir;
   C7zDecompressImpl dec;
