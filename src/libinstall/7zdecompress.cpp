@@ -245,6 +245,7 @@ HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
     memoryExpected_ = false;
     memoryRunning_ = true;
     namesReady_ = false;
+    chunkPool_.Keep(CChunkPool::kDefaultKeep);
     itemNames_.clear();
   }
   queueChanged_.notify_all();
@@ -260,6 +261,9 @@ HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
   }
   // Out of memory, half a payload is worth nothing: give it all back.
   if (hr == E_OUTOFMEMORY) FreeMemoryFiles();
+  // Nothing decodes into kept buffers any more. Freed here, beside a writer
+  // still at work, instead of at the end of the install.
+  chunkPool_.Keep(0);
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     memoryResult_ = hr;

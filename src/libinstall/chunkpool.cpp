@@ -52,6 +52,17 @@ void CChunkPool::Give(std::list<std::vector<uint8_t>>* chunks) {
   chunks->clear();
 }
 
+void CChunkPool::Keep(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(lock_);
+  keep_ = bytes;
+  for (auto& list : free_) {
+    while (kept_ > keep_ && !list.empty()) {
+      kept_ -= list.back().capacity();
+      list.pop_back();
+    }
+  }
+}
+
 uint64_t CChunkPool::KeptBytes() {
   std::lock_guard<std::mutex> lock(lock_);
   return kept_;

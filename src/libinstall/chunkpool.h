@@ -20,6 +20,9 @@ class CChunkPool {
   // Back for reuse; what is over the limit is freed.
   void Give(std::list<std::vector<uint8_t>>* chunks);
 
+  // The most that is kept from now on; what is kept beyond it is freed now.
+  void Keep(uint64_t bytes);
+
   uint64_t KeptBytes();
 
  private:
@@ -29,5 +32,5 @@ class CChunkPool {
   std::mutex lock_;
   std::vector<std::vector<uint8_t>> free_[kClasses];
   uint64_t kept_ = 0;
-  const uint64_t keep_;
+  uint64_t keep_;
 };

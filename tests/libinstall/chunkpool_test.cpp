@@ -40,4 +40,24 @@ TEST(ChunkPool, KeepsNoMoreThanItsLimitAndNoOversizedBuffer) {
   EXPECT_EQ(12288u, pool.KeptBytes());  // three of the four, not the 2 MiB one
 }
 
+TEST(ChunkPool, KeepingNothingFreesWhatIsKeptAndWhatIsGivenLater) {
+  CChunkPool pool;
+  const auto bytes = Bytes(4096, 5);
+  std::list<std::vector<uint8_t>> chunks;
+  chunks.push_back(pool.Take(bytes.data(), bytes.size()));
+  chunks.push_back(pool.Take(bytes.data(), bytes.size()));
+  std::list<std::vector<uint8_t>> later;
+  later.splice(later.end(), chunks, chunks.begin());
+  pool.Give(&chunks);
+  EXPECT_EQ(4096u, pool.KeptBytes());
+  pool.Keep(0);
+  EXPECT_EQ(0u, pool.KeptBytes());
+  pool.Give(&later);
+  EXPECT_EQ(0u, pool.KeptBytes());
+  pool.Keep(CChunkPool::kDefaultKeep);  // the next decoding keeps again
+  chunks.push_back(pool.Take(bytes.data(), bytes.size()));
+  pool.Give(&chunks);
+  EXPECT_EQ(4096u, pool.KeptBytes());
+}
+
 }  // namespace
