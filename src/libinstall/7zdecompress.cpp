@@ -412,7 +412,12 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
   std::atomic<size_t> next{0};
   // Each decoder takes the next run of blocks as soon as it is free; runs
   // start in archive order, so the write-out finds items roughly in order.
+  // Decoders give way to the writer, which takes each file as soon as it is
+  // whole, and to the window: the payload waits in memory, not the disk.
   auto decode = [&] {
+    const HANDLE self = GetCurrentThread();
+    const int priority = GetThreadPriority(self);
+    SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
     HRESULT hr;
     try {
       CMyComPtr<IInStream> stream;
@@ -437,6 +442,7 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
       hr = E_OUTOFMEMORY;
     }
     if (FAILED(hr)) RecordFailure(hr, true);
+    SetThreadPriority(self, priority);
   };
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < decoders; ++i) {

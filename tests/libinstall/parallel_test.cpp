@@ -95,8 +95,12 @@ TEST(ParallelExtract, EveryDecoderCountGivesTheSameTreeAndRisingReports) {
         SCOPED_TRACE(testing::PrintToString(c.image) + " decoders " + std::to_string(decoders) + " preload " +
                      std::to_string(preload));
         CRecorder rec;
+        const int priority = GetThreadPriority(GetCurrentThread());
         Outcome run = Extract(c.image, preload, decoders, &rec);
         EXPECT_EQ(S_OK, run.hr);
+        // Decoders yield to the writer and the window; the thread that
+        // decoded beside them (here, without a preload) gets its own back.
+        EXPECT_EQ(priority, GetThreadPriority(GetCurrentThread()));
         EXPECT_EQ(c.expected, run.tree);
         // Buffered and written items each count 0, 1, 2, ... whatever decoder had them.
         for (const auto& phase : rec.indices) {
