@@ -414,16 +414,21 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
   // start in archive order, so the write-out finds items roughly in order.
   // Decoders give way to the writer, which takes each file as soon as it is
   // whole, and to the window: the payload waits in memory, not the disk.
-  auto decode = [&] {
+  // The calling thread decodes with the reader already open; every other
+  // decoder reads the archive's header itself.
+  auto decode = [&](IInArchive* opened) {
     const HANDLE self = GetCurrentThread();
     const int priority = GetThreadPriority(self);
     SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
     HRESULT hr;
     try {
       CMyComPtr<IInStream> stream;
-      CMyComPtr<IInArchive> reader;
-      hr = open(&stream);
-      if (SUCCEEDED(hr)) hr = OpenReader(stream, &reader);
+      CMyComPtr<IInArchive> reader(opened);
+      hr = S_OK;
+      if (!opened) {
+        hr = open(&stream);
+        if (SUCCEEDED(hr)) hr = OpenReader(stream, &reader);
+      }
       CItemSink sink(this);
       CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
       size_t ticket;
@@ -437,7 +442,7 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
         gate.Leave(batch.cost);
         sink.DropUnfinished();
       }
-      if (reader) reader->Close();
+      if (reader && !opened) reader->Close();
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }
@@ -447,12 +452,12 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < decoders; ++i) {
     try {
-      helpers.emplace_back(decode);
+      helpers.emplace_back(decode, nullptr);
     } catch (const std::system_error&) {
       break;  // fewer decoders; the ones running take all the runs
     }
   }
-  decode();
+  decode(archive_);
   for (std::thread& helper : helpers) helper.join();
   std::lock_guard<std::mutex> lock(failLock_);
   gate_ = nullptr;
