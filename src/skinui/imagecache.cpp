@@ -1,7 +1,9 @@
 #include "skinui/imagecache.h"
 
+#include <initguid.h>
 #include <objidl.h>
 #include <shlwapi.h>
+#include <wincodec.h>
 #include <wrl/client.h>
 
 #include <condition_variable>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "common/log.h"
 #include "skinui/resdoc.h"
@@ -16,9 +19,11 @@
 namespace {
 
 // The image keeps reading its stream (frames are decoded on selection), so
-// the stream stays with it.
+// the stream stays with it; a still image decoded by the codec itself is a
+// bitmap over pixels kept here.
 struct CachedImage {
   Microsoft::WRL::ComPtr<IStream> stream;
+  std::vector<uint32_t> pixels;
   std::unique_ptr<Gdiplus::Image> image;
 };
 
@@ -51,11 +56,49 @@ std::condition_variable& DecodeDone() {
   return *done;
 }
 
+using Microsoft::WRL::ComPtr;
+
+// A still PNG straight from its codec into premultiplied pixels, the form
+// every draw of it reads: one pass, without GDI+'s own copy, its metadata and
+// a conversion afterwards. False when it is no such image or the thread has
+// no COM (GDI+ then decodes it).
+bool DecodeStillPng(const std::string& bytes, CachedImage* out) {
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICBitmapDecoder> decoder;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+      FAILED(CoCreateInstance(CLSID_WICPngDecoder, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&decoder))))
+    return false;
+  ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
+  UINT frames = 0, w = 0, h = 0;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
+  if (!stream || FAILED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)) ||
+      FAILED(decoder->GetFrameCount(&frames)) || frames != 1 || FAILED(decoder->GetFrame(0, &frame)) ||
+      FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0 || w > 16384 || h > 16384 ||
+      FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom)))
+    return false;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  if (FAILED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(pixels.size() * 4),
+                                   reinterpret_cast<BYTE*>(pixels.data()))))
+    return false;
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h), static_cast<INT>(w * 4),
+                                                  PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+  if (bitmap->GetLastStatus() != Gdiplus::Ok) return false;
+  // Moving the vector keeps its buffer where the bitmap points.
+  out->pixels = std::move(pixels);
+  out->image = std::move(bitmap);
+  return true;
+}
+
 // Decodes the resource; null when it is missing or does not decode.
 CachedImage Decode(const std::wstring& type, uint32_t id) {
   CachedImage entry;
   std::string bytes;
   if (!LoadResourceData(id, type, &bytes)) return entry;
+  if (type == L"PNG" && DecodeStillPng(bytes, &entry)) return entry;
   Microsoft::WRL::ComPtr<IStream> stream;
   stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
   if (!stream) {

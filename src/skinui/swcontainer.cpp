@@ -168,6 +168,7 @@ bool CSWContainer::ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     std::vector<CSWControlPtr> children = children_;
     for (const CSWControlPtr& c : children) {
       if (msg == WM_MOVE && !c->HasWindow() && !c->IsContainer()) continue;
+      if (msg == WM_CREATE && !c->IsContainer() && lParam == (c->HasWindow() ? kCreateDrawn : kCreateWindows)) continue;
       LRESULT r = 0;
       c->ProcessMessage(hwnd, msg, wParam, lParam, r);
     }

@@ -22,6 +22,12 @@ typedef std::shared_ptr<CSWControl> CSWControlPtr;
 // Posted to the owner window to have the dirty rectangles repainted.
 constexpr UINT RepaintRequest = 0x103FF;
 
+// WM_CREATE's lParam for a tree made in two steps: first every control but
+// those with windows of their own (enough to draw the first image), then
+// those. 0 makes all of them at once.
+constexpr LPARAM kCreateDrawn = 1;
+constexpr LPARAM kCreateWindows = 2;
+
 // Notification codes a control sends to its owner (WM_NOTIFY, wParam 0).
 enum : int32_t {
   NotifyRepaint = -98,

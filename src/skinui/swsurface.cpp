@@ -337,6 +337,12 @@ bool CSWGdiplusSurface::ClipBounds(Rect* out) {
   }
   Rect r;
   if (graphics_->GetVisibleClipBounds(&r) != Ok) return false;
+  // One rectangle over the whole target (a new window image) leaves nothing out.
+  if (DirectPixels() && r.X <= 0 && r.Y <= 0 && r.GetRight() >= target_.width && r.GetBottom() >= target_.height) {
+    Region region;
+    Matrix identity;
+    if (graphics_->GetClip(&region) == Ok && region.GetRegionScansCount(&identity) == 1) return false;
+  }
   *out = r;
   return true;
 }

@@ -106,10 +106,13 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
     giveBack();
     return 0;
   }
-  // What the first image draws is decoded beside the window's creation.
+  // What the first image draws is decoded beside the window's creation, its
+  // fonts on a worker of their own: making the first one takes as long as
+  // decoding the first images.
   {
     SWShownResources shown = ShownResources(m_view);
-    m_pagePreloader.Start(std::move(shown.images), std::move(shown.fonts));
+    m_pagePreloader.Start(std::move(shown.images));
+    m_fontPreloader.Start({}, std::move(shown.fonts));
   }
   const RECT none = {0, 0, 0, 0};
   if (!Create(owner, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU, WS_EX_LAYERED, none, L"", className)) {
@@ -123,6 +126,11 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   // the controls listed while they were created is part of it.
   m_view.DirtyRects().clear();
   if (IsWindow(hwnd)) SendMessageW(hwnd, RepaintRequest, 0, 0);
+  // The system edits' windows are not drawn into the image: made after it.
+  if (IsWindow(hwnd)) {
+    LRESULT ignored = 0;
+    PassToView(WM_CREATE, 0, kCreateWindows, ignored);
+  }
   // Not needed for the first image: made once it is there.
   if (IsWindow(hwnd)) CreateToolTip();
   ShowWindow(hwnd, SW_HIDE);
@@ -270,7 +278,8 @@ bool CSWHostWindow::HostMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 void CSWHostWindow::OnCreate() {
   m_view.SetOwner(Hwnd());
   LRESULT ignored = 0;
-  PassToView(WM_CREATE, 0, 0, ignored);
+  // Controls with windows of their own are made after the first image.
+  PassToView(WM_CREATE, 0, kCreateDrawn, ignored);
   {
     CSWScreenDC dc(Hwnd());
     m_hMemDC.reset(CreateCompatibleDC(dc.get()));
@@ -323,6 +332,7 @@ void CSWHostWindow::UpdateTip() {
 
 void CSWHostWindow::OnDestroy() {
   m_pagePreloader.Stop();
+  m_fontPreloader.Stop();
   m_preloader.Stop();
   LRESULT ignored = 0;
   PassToView(WM_DESTROY, 0, 0, ignored);
@@ -388,6 +398,9 @@ void CSWHostWindow::UpdateLayer() {
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0,
                                   &blend,       ULW_ALPHA,    &changed};
+  // Without a dirty rectangle the system blends into a fresh image instead of
+  // first copying the old one: the same pixels when all of it changes.
+  if (EqualRect(&changed, &full)) info.prcDirty = nullptr;
   UpdateLayeredWindowIndirect(Hwnd(), &info);
   dirty.clear();
 }

@@ -15,8 +15,9 @@
 //   };
 //   CMyDlg dlg; INT_PTR r = dlg.DoModal(owner);
 //
-// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live, the
-//   first image is drawn and the window is centred, before it is shown:
+// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live (the
+//   controls with windows of their own are made right after the first
+//   image), the first image is drawn and the window is centred, before it is shown:
 //   set texts there (View().SetControlText...), or call SetShowOnInit(false)
 //   and Animate(0) to open with the growing animation.
 // - Controls report clicks as WM_COMMAND (LOWORD = id) to T's map.
@@ -95,9 +96,10 @@ class CSWHostWindow : public CSWWindowBase {
   HGDIOBJ m_hOldBitmap = nullptr;
   uint32_t* m_pBits = nullptr;
   CSWView m_view;
-  // The images and fonts of what the window shows first, prepared while
-  // the window is made, and those of pages not shown yet, once it is up.
+  // The images and the fonts of what the window shows first, prepared while
+  // the window is made, and the images of pages not shown yet, once it is up.
   CSWImagePreloader m_pagePreloader;
+  CSWImagePreloader m_fontPreloader;
   CSWImagePreloader m_preloader;
   HWND m_hToolTip = nullptr;
   CSWControlPtr m_tipControl;

@@ -445,6 +445,7 @@ class CEditWindow : public CSWindowImlp<CEditWindow> {
   bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (msg) {
       case WM_INITDIALOG:
+        if (onInit) onInit(*this);
         PostMessageW(hwnd, WM_APP, 0, 0);
         return true;
       case WM_APP:
@@ -458,7 +459,7 @@ class CEditWindow : public CSWindowImlp<CEditWindow> {
     }
     return false;
   }
-  std::function<void(CEditWindow&)> script;
+  std::function<void(CEditWindow&)> onInit, script;
   std::vector<uint32_t> keys;
 };
 
@@ -481,4 +482,21 @@ TEST(Edit, FollowsItsSkinnedWindowAndReportsKeysToIt) {
   };
   EXPECT_EQ(w.DoModal(nullptr), 1);
   EXPECT_EQ(w.keys, std::vector<uint32_t>{VK_RETURN});
+}
+
+TEST(Edit, ItsWindowsAreThereWhenTheSkinnedWindowInitialises) {
+  // Made after the first image, they must still be there for the dialog's
+  // own start: texts set and read there reach the real edit.
+  CEditWindow w;
+  bool checked = false;
+  w.onInit = [&checked](CEditWindow& w) {
+    auto e = std::dynamic_pointer_cast<CSWEditBase>(FindControlById(w.View(), 1112));
+    ASSERT_TRUE(e && e->PopupHwnd() && e->RealHwnd());
+    EXPECT_EQ(e->GetCaption(), L"C:\\Tarrow");
+    w.View().SetControlText(1112, L"D:\\App");
+    EXPECT_EQ(TextOf(e->RealHwnd()), L"D:\\App");
+    checked = true;
+  };
+  EXPECT_EQ(w.DoModal(nullptr), 1);
+  EXPECT_TRUE(checked);
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <shlwapi.h>
+
 #include <climits>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "common/resource.h"
 
 #include "skinui/dpiscale.h"
 #include "skinui/imagecache.h"
@@ -280,6 +286,50 @@ TEST(SkinImage, FailedDecodeOrMissingResourceIsNoImage) {
   EXPECT_TRUE(none.Load(tree.get_child("skin.<xmlattr>")));
   // The same id under two types is one cache entry.
   EXPECT_EQ(GetSkinImage(L"PNG", 100), GetSkinImage(L"GIF", 100));
+}
+
+namespace {
+
+// Premultiplied pixels of an image, row by row; empty when they cannot be read.
+std::vector<uint32_t> PargbOf(Gdiplus::Bitmap* bitmap) {
+  Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight()));
+  Gdiplus::BitmapData data = {};
+  std::vector<uint32_t> out;
+  if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return out;
+  for (UINT y = 0; y < data.Height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
+                                                        static_cast<ptrdiff_t>(y) * data.Stride);
+    out.insert(out.end(), row, row + data.Width);
+  }
+  bitmap->UnlockBits(&data);
+  return out;
+}
+
+}  // namespace
+
+TEST(SkinImage, StillPngsKeepTheirPixelsInEveryForm) {
+  // Translucent RGBA, plain RGB and a palette with clear pixels, as the art
+  // comes: what the cache keeps is what GDI+ itself decodes from them.
+  for (uint32_t id : {106u, 108u, 109u}) {
+    auto* kept = static_cast<Gdiplus::Bitmap*>(GetSkinImage(L"PNG", id));
+    ASSERT_NE(kept, nullptr) << id;
+    EXPECT_EQ(kept->GetType(), Gdiplus::ImageTypeBitmap) << id;
+    std::string bytes;
+    ASSERT_TRUE(LoadResourceData(id, L"PNG", &bytes)) << id;
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    ASSERT_NE(stream, nullptr);
+    std::unique_ptr<Gdiplus::Bitmap> plain(Gdiplus::Bitmap::FromStream(stream));
+    stream->Release();
+    ASSERT_TRUE(plain && plain->GetLastStatus() == Gdiplus::Ok) << id;
+    ASSERT_EQ(kept->GetWidth(), plain->GetWidth()) << id;
+    ASSERT_EQ(kept->GetHeight(), plain->GetHeight()) << id;
+    const std::vector<uint32_t> a = PargbOf(kept), b = PargbOf(plain.get());
+    ASSERT_FALSE(a.empty()) << id;
+    ASSERT_EQ(a.size(), b.size()) << id;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0u) << id << ": first pixels " << std::hex << a[0] << " " << b[0];
+  }
 }
 
 TEST(SkinImage, GifFramesAndDelays) {

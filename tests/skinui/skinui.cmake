@@ -33,6 +33,18 @@ foreach(img ${fx_images})
     VERBATIM)
   list(APPEND fx_files "${fx_out}/${img}.png")
 endforeach()
+# The other forms the art comes in: plain RGB, and a palette with clear pixels.
+set(fx_rgb -size 40x30 "gradient:#FF8000-#0040C0")
+set(fx_palette -size 20x20 xc:none -fill "#3366CC" -draw "rectangle 4,4 15,15" -fill "#E0E0E0" -draw "rectangle 8,2 11,17")
+foreach(img rgb:PNG24 palette:PNG8)
+  string(REPLACE ":" ";" parts "${img}")
+  list(GET parts 0 name)
+  list(GET parts 1 form)
+  add_custom_command(OUTPUT "${fx_out}/${name}.png"
+    COMMAND "${TARROW_CONVERT}" ${fx_${name}} "${form}:${fx_out}/${name}.png"
+    VERBATIM)
+  list(APPEND fx_files "${fx_out}/${name}.png")
+endforeach()
 add_custom_command(OUTPUT "${fx_out}/anim.gif"
   COMMAND "${TARROW_CONVERT}" -delay 5 -size 8x8 xc:red -delay 0 -size 8x8 xc:lime
           -delay 20 -size 8x8 xc:blue -loop 0 "${fx_out}/anim.gif"
