@@ -116,6 +116,16 @@ inline uint32_t Over(uint32_t d, uint32_t s) {
          (((s >> 16) & 0xFF) + (((d >> 16) & 0xFF) * k + 127) / 255) << 16 | (a + ((d >> 24) * k + 127) / 255) << 24;
 }
 
+// Blends the part `part` of an image placed at `dst` (its pixels from `pixels`
+// on, `stride` bytes a row) into `to`; `part` lies inside both.
+void BlendPart(const SWPixelTarget& to, const Rect& part, const uint8_t* pixels, ptrdiff_t stride, const Rect& dst) {
+  for (int y = part.Y; y < part.GetBottom(); ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(to.top + y * to.stride) + part.X;
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(pixels + (y - dst.Y) * stride) + (part.X - dst.X);
+    for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
+  }
+}
+
 struct RgnOwner {
   explicit RgnOwner(HRGN r) : rgn(r) {}
   ~RgnOwner() {
@@ -240,11 +250,7 @@ bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, con
     const RECT& r = rects[i];
     Rect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
-    for (int y = part.Y; y < part.GetBottom(); ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(target_.top + y * target_.stride) + part.X;
-      const uint32_t* in = reinterpret_cast<const uint32_t*>(pixels + (y - dst.Y) * stride) + (part.X - dst.X);
-      for (int x = 0; x < part.Width; ++x) out[x] = Over(out[x], in[x]);
-    }
+    BlendPart(target_, part, pixels, stride, dst);
   }
   return true;
 }
@@ -271,12 +277,7 @@ bool CSWGdiplusSurface::CopyToCanvas(Image* image, const Rect& dst, const Rect& 
   Rect from = src;
   if (static_cast<Gdiplus::Bitmap*>(image)->LockBits(&from, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok)
     return false;
-  for (int y = 0; y < dst.Height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(canvas_.top + (dst.Y + y) * canvas_.stride) + dst.X;
-    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
-                                                       static_cast<ptrdiff_t>(y) * data.Stride);
-    for (int x = 0; x < dst.Width; ++x) out[x] = Over(out[x], in[x]);
-  }
+  BlendPart(canvas_, dst, static_cast<const uint8_t*>(data.Scan0), data.Stride, dst);
   static_cast<Gdiplus::Bitmap*>(image)->UnlockBits(&data);
   return true;
 }
