@@ -72,6 +72,7 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
           std::wstring value = WithoutQuotes(s.substr(valueStart, end - valueStart));
           while (!value.empty() && value.back() == L' ') value.pop_back();
           switches_[name] = value;
+          valued_.insert(name);
           inSwitch = afterEquals = false;
           i = end;  // passes over the closing quote or the blank before the next switch
         }
@@ -83,8 +84,11 @@ bool CCommandLine::Parse(const wchar_t* cmdLine) {
         if (afterEquals) {
           afterEquals = false;
           switches_[name] = WithoutQuotes(s.substr(valueStart, i - valueStart));
+          valued_.insert(name);
         } else {
-          switches_[s.substr(nameStart, i - nameStart)] = L"1";
+          const std::wstring bare = s.substr(nameStart, i - nameStart);
+          switches_[bare] = L"1";
+          valued_.erase(bare);
         }
         inSwitch = false;
       }

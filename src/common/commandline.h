@@ -3,6 +3,7 @@
 // The install folder D may also be written unquoted with blanks, up to the
 // next switch ("/D=C:\Program Files\X /S"), or quoted whole ("\"/D=C:\a b\"").
 #include <map>
+#include <set>
 #include <string>
 
 class CCommandLine {
@@ -14,12 +15,16 @@ class CCommandLine {
   bool Has(const std::wstring& name) const { return switches_.count(name) != 0; }
   // The value of a switch, or an empty string when it is absent.
   std::wstring Get(const std::wstring& name) const;
+  // True when the switch was written with "=" ("/LOG=x" or "/LOG="), false
+  // when written bare ("/LOG", whose value reads "1").
+  bool HasValue(const std::wstring& name) const { return valued_.count(name) != 0; }
   const std::map<std::wstring, std::wstring>& Switches() const { return switches_; }
   const std::wstring& Raw() const { return raw_; }
 
  private:
   std::wstring raw_;
   std::map<std::wstring, std::wstring> switches_;
+  std::set<std::wstring> valued_;
 };
 
 // The arguments part of the process's command line, with the program's own

@@ -1,5 +1,6 @@
 #include "common/singleinstance.h"
 
+#include "common/exitcodes.h"
 #include "common/log.h"
 #include "common/stringtable.h"
 #include "common/textconv.h"
@@ -40,7 +41,6 @@ int CSingleInstance::StartSuccessor(const std::wstring& path, const std::wstring
 int RefuseSecondInstance(bool silent, void (*notify)(const std::wstring& text)) {
   const std::wstring text = GetString(L"notoneinstace");
   TLOG_ERROR << UtilFunc::WideToCodePage(text, 936);
-  if (silent) return 1;
-  if (notify) notify(text);
-  return 0;
+  if (!silent && notify) notify(text);
+  return ExitCode::AnotherSetup;
 }

@@ -36,5 +36,5 @@ class CSingleInstance {
 
 // Another setup program holds the lock: logs the refusal and, unless silent,
 // hands its text (string notoneinstace) to `notify` for the user. Returns the
-// entry's exit code: 1 silent, 0 otherwise.
+// entry's exit code, the same either way: "another setup is running".
 int RefuseSecondInstance(bool silent, void (*notify)(const std::wstring& text));

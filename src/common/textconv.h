@@ -9,5 +9,6 @@ std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);
 // The text in a Windows code page (CP_ACP, CP_UTF8, 936, ...).
 std::string WideToCodePage(const std::wstring& wide, unsigned codePage);
+std::wstring CodePageToWide(const std::string& text, unsigned codePage);
 
 }  // namespace UtilFunc

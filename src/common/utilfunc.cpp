@@ -1,5 +1,6 @@
 #include "common/utilfunc.h"
 
+#include <atomic>
 #include <cwctype>
 
 #include "common/handles.h"
@@ -13,6 +14,8 @@ const int kMoveTries = 5;
 const DWORD kMoveWaitMs = 1000;
 const int kCopyTries = 5;
 const DWORD kCopyWaitMs = 500;
+
+std::atomic<int> leftForRestart{0};
 
 // A junction or symbolic link to a folder: handled as one entry, never entered.
 bool IsFolderLink(DWORD attrs) {
@@ -145,8 +148,12 @@ int DeleteFileW(std::wstring path) {
     return 0;
   }
   TLOG_INFO << "重启后删除文件，path:" << LogText(side);
-  return ::MoveFileExW(side.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 1 : 0;
+  if (!::MoveFileExW(side.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return 0;
+  ++leftForRestart;
+  return 1;
 }
+
+int FilesLeftForRestart() { return leftForRestart.load(); }
 
 int DeleteFolder(std::wstring path, int removeSelf) {
   // An empty path would become "\", the root of the current drive.

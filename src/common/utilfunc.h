@@ -13,6 +13,9 @@ namespace UtilFunc {
 // Deletes one file; a file that cannot be deleted but can be renamed goes to
 // path + ".tmp" and is registered for deletion at the next restart.
 int DeleteFileW(std::wstring path);
+// How many files this process has left for deletion at the next restart: a
+// run that ends with some is a success that wants a restart.
+int FilesLeftForRestart();
 
 // Deletes every file below `path`; with removeSelf also the emptied folders,
 // `path` included. Links to folders are never followed: with removeSelf the

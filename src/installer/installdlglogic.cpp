@@ -8,12 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/exitcodes.h"
 #include "common/installpaths.h"
 #include "common/log.h"
 #include "common/singleinstance.h"
 #include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
+#include "installer/exitcode.h"
 #include "installer/failuretext.h"
 #include "installer/freespace.h"
 #include "libinstall/install.h"
@@ -364,8 +366,15 @@ void CInstallDlgLogic::ShowFinishPage() {
   succeeded_ = true;
 }
 
+int CInstallDlgLogic::ProcessExitCode() const {
+  if (succeeded_) return ExitCode::Success;
+  return failed_ ? ExitCodeOfFailure(failure_) : ExitCode::Cancelled;
+}
+
 void CInstallDlgLogic::Fail() {
   const FailureCause cause = engine_ ? engine_->Failure() : FailureCause::Other;
+  failed_ = true;
+  failure_ = cause;
   view_.SetControlText(FailureCauseText, FailureText(cause, UtilFunc::LogFilePath()));
   TLOG_INFO << "显示失败页,原因:" << CauseLogText(cause);
   busy_ = false;

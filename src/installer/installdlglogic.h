@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/msgboxcodes.h"
+#include "libinstall/failurecause.h"
 #include "libinstall/runningcheck.h"
 
 class CSingleInstance;
@@ -149,6 +150,9 @@ class CInstallDlgLogic {
   int Progress() const { return progress_; }
   bool Busy() const { return busy_; }
   bool Succeeded() const { return succeeded_; }
+  // The process's exit code once the window has gone: 0 after a finished
+  // install, the failure's code after the failure page, else "cancelled".
+  int ProcessExitCode() const;
   bool TimerRunning() const { return timerRunning_; }
   bool DefaultFolder() const { return defaultFolder_; }
   const std::wstring& InstallPath() const { return installPath_; }
@@ -181,6 +185,8 @@ class CInstallDlgLogic {
   bool succeeded_ = false;
   bool timerRunning_ = false;
   bool workerMissing_ = false;
+  bool failed_ = false;
+  FailureCause failure_ = FailureCause::None;
   uint32_t packageSize_ = 0;
   std::wstring defaultPath_;
   std::wstring installPath_;

@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include "common/commandline.h"
+#include "common/exitcodes.h"
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/logcopy.h"
 #include "common/singleinstance.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
@@ -22,22 +24,31 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   CCommandLine commandLine;
   commandLine.Parse(CommandLineArguments(GetCommandLineW()).c_str());
   const bool silent = commandLine.Has(L"S");
+  const std::wstring logCopy = LogCopyPath(commandLine, L"Setup");
+  if (!logCopy.empty()) StartLogCopy(logCopy);
+  static const wchar_t* const kSwitches[] = {L"S", L"D", L"G", L"LOG", L"RESTARTEXITCODE", nullptr};
+  LogUnknownSwitches(commandLine, kSwitches);
+  const int restartCode = RestartExitCode(commandLine);
 
   // Held until the process ends; the window's retry button hands it over
   // with StartSuccessor.
   CSingleInstance instance(GetString(L"install_mutex_name"));
-  if (!instance.Acquire()) return RefuseSecondInstance(silent, ShowNotice);
+  if (!instance.Acquire()) return FinishRun(RefuseSecondInstance(silent, ShowNotice), false, 0);
 
-  if (silent) return InstallSilent(commandLine);
+  if (silent) return FinishRun(InstallSilent(commandLine), UtilFunc::FilesLeftForRestart() > 0, restartCode);
 
   UtilFunc::CComApartment com;
   CSWGdiplusStart gdiplus;
   if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
   if (!LoadStyles()) TLOG_ERROR << "样式资源加载失败";
+  int code = ExitCode::Failure;
   {
     CInstallMainDlg dlg(&ShowMsgBox);
     dlg.SetSingleInstance(&instance);
-    if (!dlg.DoModal(nullptr)) TLOG_ERROR << "安装窗口未能显示";
+    if (dlg.DoModal(nullptr))
+      code = dlg.Logic().ProcessExitCode();
+    else
+      TLOG_ERROR << "安装窗口未能显示";
   }
-  return 0;
+  return FinishRun(code, UtilFunc::FilesLeftForRestart() > 0, restartCode);
 }

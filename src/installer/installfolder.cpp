@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "common/handles.h"
+#include "common/installpaths.h"
+#include "common/log.h"
 #include "common/specialfolders.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
@@ -51,4 +53,30 @@ std::wstring GetDefaultInstallPath(const wchar_t* appPathsKey) {
     UtilFunc::EnsureTrailingBackslash(path);
   }
   return path;
+}
+
+std::wstring SilentInstallRoot(const wchar_t* appPathsKey) {
+  std::wstring path = AppPathsFolder(appPathsKey);
+  if (!path.empty()) {
+    UtilFunc::EnsureTrailingBackslash(path);
+    if (GetFileAttributesW((path + L"Corvo.ini").c_str()) != INVALID_FILE_ATTRIBUTES) {
+      TLOG_INFO << "已安装,升级到原目录:" << UtilFunc::LogText(path);
+      return path;
+    }
+  }
+  return ProgramFilesInstallRoot();
+}
+
+bool UsableInstallFolder(const std::wstring& folder) {
+  if (!UtilFunc::IsValidInstallRoot(folder)) {
+    // A full path on a local drive, below its root.
+    TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(folder);
+    return false;
+  }
+  const DWORD attrs = GetFileAttributesW(folder.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(folder) << " (是一个文件)";
+    return false;
+  }
+  return true;
 }

@@ -15,3 +15,12 @@ std::wstring ProgramFilesInstallRoot();
 // ProgramFilesInstallRoot() with a trailing backslash. The key is only read:
 // looking never creates it.
 std::wstring GetDefaultInstallPath(const wchar_t* appPathsKey = kAppPathsKey);
+
+// Where a silent install goes without /D: the folder GetDefaultInstallPath
+// finds, but only when it really holds an installation (its Corvo.ini), so
+// that an upgrade lands beside the files it replaces; else the default.
+std::wstring SilentInstallRoot(const wchar_t* appPathsKey = kAppPathsKey);
+
+// A /D folder that can hold an install: a full local path below a drive's
+// root that is not a file. The log names what is wrong otherwise.
+bool UsableInstallFolder(const std::wstring& folder);

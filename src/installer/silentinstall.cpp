@@ -5,23 +5,28 @@
 
 #include <memory>
 
+#include "common/exitcodes.h"
 #include "common/log.h"
-#include "common/utilfunc.h"
 #include "common/specialfolders.h"
+#include "common/utilfunc.h"
+#include "installer/exitcode.h"
 #include "installer/freespace.h"
 #include "installer/installfolder.h"
 #include "libinstall/install.h"
 
 int InstallSilent(const CCommandLine& commandLine) {
+  std::wstring root = commandLine.Get(L"D");
+  if (root.empty())
+    root = SilentInstallRoot();
+  else if (!UsableInstallFolder(root))
+    return ExitCode::BadFolder;
+
   std::unique_ptr<IInstall> engine(CreateInstall());
   if (!engine) {
     TLOG_ERROR << "安装类接口为NULL";
-    return 1;
+    return ExitCode::Failure;
   }
   engine->Init(nullptr);
-
-  std::wstring root = commandLine.Get(L"D");
-  if (root.empty()) root = ProgramFilesInstallRoot();
   if (commandLine.Has(L"G")) engine->SetSkipSetupStrategy(1);
 
   // Before anything is created. Without a package the engine says so itself.
@@ -32,11 +37,12 @@ int InstallSilent(const CCommandLine& commandLine) {
     space.volume = VolumeOf(root);
     space.needed = needed;
     TLOG_ERROR << ShortageLogText(space);
-    return 1;
+    return ExitCode::DiskFull;
   }
   engine->SetInstallPath(root);
   const int waited = engine->StartInstall(1);
 
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
-  return waited && engine->LastStage() == StageDone ? 0 : 1;
+  if (!waited) return ExitCode::Failure;
+  return engine->LastStage() == StageDone ? ExitCode::Success : ExitCodeOfFailure(engine->Failure());
 }

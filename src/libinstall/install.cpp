@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
+#include "libinstall/entrymacros.h"
 #include "libinstall/inusecheck.h"
 #include "libinstall/itempath.h"
 
@@ -203,6 +204,7 @@ bool CInstall::Install() {
   UtilFunc::StripTrailingBackslashes(instDir);
   GetMacroMap()[L"$INSTDIR"] = instDir;
   GetMacroMap()[L"$VERSION"] = version;
+  SetEntryMacros(packageSize_.load());
 
   // An overwrite install replaces the old files in place: one rename each
   // instead of a delete and a rename; the old files the package lacks go.
@@ -291,5 +293,6 @@ void CInstall::OnExtractProgress(int type, uint32_t total, uint32_t index) {
 }
 
 void CInstall::OnPackageSize(uint32_t total) {
+  packageSize_ = total;
   callback_.Call([&](IInstallCallBack& c) { c.OnPackageSize(total); });
 }

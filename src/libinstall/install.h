@@ -93,6 +93,8 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   CPackageExtract extract_;
   CInstallStrategy strategy_;
   std::atomic<int> lastStage_{-1};
+  // The unpacked size from the package header, for $INSTALLSIZEKB.
+  std::atomic<uint32_t> packageSize_{0};
   CFirstFailure failure_;
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.

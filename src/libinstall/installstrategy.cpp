@@ -1,7 +1,9 @@
 #include "libinstall/installstrategy.h"
 
 #include <boost/property_tree/exceptions.hpp>
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "common/log.h"
 #include "common/xmlfile.h"
@@ -12,6 +14,8 @@
 
 const wchar_t kMacroInstDir[] = L"$INSTDIR";
 const wchar_t kMacroVersion[] = L"$VERSION";
+const wchar_t kMacroInstallSizeKB[] = L"$INSTALLSIZEKB";
+const wchar_t kMacroInstallDate[] = L"$INSTALLDATE";
 const wchar_t kVersionNameFolder[] = L"{VersionNameFolder}";
 
 MacroMap& GetMacroMap() {
@@ -20,20 +24,26 @@ MacroMap& GetMacroMap() {
 }
 
 std::wstring ExpandMacros(const std::wstring& text) {
-  const MacroMap& table = GetMacroMap();
-  const MacroMap::const_iterator instDir = table.find(kMacroInstDir);
-  const MacroMap::const_iterator version = table.find(kMacroVersion);
-  const std::wstring instDirName = kMacroInstDir, versionName = kMacroVersion;
+  // Longest name first, so that no macro is read as a shorter one plus text.
+  std::vector<const MacroMap::value_type*> macros;
+  for (const MacroMap::value_type& entry : GetMacroMap())
+    if (!entry.first.empty()) macros.push_back(&entry);
+  std::stable_sort(macros.begin(), macros.end(),
+                   [](const auto* a, const auto* b) { return a->first.size() > b->first.size(); });
 
   std::wstring out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    if (instDir != table.end() && text.compare(i, instDirName.size(), instDirName) == 0) {
-      out += instDir->second;
-      i += instDirName.size();
-    } else if (version != table.end() && text.compare(i, versionName.size(), versionName) == 0) {
-      out += version->second;
-      i += versionName.size();
+    const MacroMap::value_type* found = nullptr;
+    if (text[i] == L'$')
+      for (const MacroMap::value_type* m : macros)
+        if (text.compare(i, m->first.size(), m->first) == 0) {
+          found = m;
+          break;
+        }
+    if (found) {
+      out += found->second;
+      i += found->first.size();
     } else {
       out += text[i] == L'\'' ? L'"' : text[i];
       ++i;

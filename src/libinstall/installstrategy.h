@@ -22,15 +22,19 @@ class ISetupStrategy {
 
 // The process-wide macro table: "$INSTDIR" (install root without trailing
 // backslashes) and "$VERSION" (version folder name), filled by the engines
-// before they load a section.
+// before they load a section; the installer adds "$INSTALLSIZEKB" (the
+// payload's size in KB) and "$INSTALLDATE" (yyyymmdd) for the uninstall entry.
 typedef std::map<std::wstring, std::wstring> MacroMap;
 MacroMap& GetMacroMap();
 
-extern const wchar_t kMacroInstDir[];       // L"$INSTDIR"
-extern const wchar_t kMacroVersion[];       // L"$VERSION"
-extern const wchar_t kVersionNameFolder[];  // L"{VersionNameFolder}", the staging folder
+extern const wchar_t kMacroInstDir[];        // L"$INSTDIR"
+extern const wchar_t kMacroVersion[];        // L"$VERSION"
+extern const wchar_t kMacroInstallSizeKB[];  // L"$INSTALLSIZEKB"
+extern const wchar_t kMacroInstallDate[];    // L"$INSTALLDATE"
+extern const wchar_t kVersionNameFolder[];   // L"{VersionNameFolder}", the staging folder
 
-// Replaces the macros that the table holds by their values and turns the
+// Replaces the macros that the table holds (the longest name where several
+// match) by their values and turns the
 // text's own apostrophes into double quotes; macro values are copied as
 // they are (an install root may hold an apostrophe).
 std::wstring ExpandMacros(const std::wstring& text);

@@ -2,6 +2,7 @@
 
 #include "common/handles.h"
 #include "common/log.h"
+#include "common/textconv.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ void CSetupStrategyForReg::LoadCfg(const boost::property_tree::ptree& node) {
     if (SetupItem::Text(attrs, "type", &text))
       item.type = text == "REG_SZ" ? REG_SZ : text == "REG_DWORD" ? REG_DWORD : 0;
     if (item.type == REG_SZ) item.value = ExpandMacros(SetupItem::Wide(attrs, "value"));
-    if (item.type == REG_DWORD && SetupItem::Text(attrs, "value", &text)) item.number = ParseDocumentNumber(text);
+    // A number may come from a macro ("$INSTALLSIZEKB").
+    if (item.type == REG_DWORD && SetupItem::Text(attrs, "value", &text))
+      item.number = ParseDocumentNumber(UtilFunc::WideToUtf8(ExpandMacros(UtilFunc::Utf8ToWide(text))));
     items_.push_back(item);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/exitcodes.h"
 #include "common/log.h"
 #include "common/specialfolders.h"
 #include "common/utilfunc.h"
@@ -12,7 +13,7 @@
 #include "uninstall/selfdelete.h"
 #include "uninstall/uninstallengine.h"
 
-int UninstallSilent() {
+int UninstallSilent(bool* leftForRestart) {
   auto engine = std::make_unique<CUninstall>();
   const std::wstring self = UtilFunc::ModulePath();
   const std::wstring root = self.substr(0, self.find_last_of(L'\\') + 1);
@@ -22,7 +23,7 @@ int UninstallSilent() {
   if (!engine->StartUnInstall(1) && engine->LastStep() == 0) {
     // The worker never ran: nothing was removed, so the uninstaller stays.
     TLOG_ERROR << "卸载线程未能启动,卸载未执行";
-    return 1;
+    return ExitCode::Failure;
   }
   SHChangeNotify(SHCNE_ASSOCCHANGED, 0, nullptr, nullptr);
   DeleteSelf();
@@ -31,5 +32,6 @@ int UninstallSilent() {
     TLOG_INFO << "卸载完成";
   else
     TLOG_ERROR << "卸载未完成";
-  return done ? 0 : 1;
+  *leftForRestart = engine->LeftBehind() > 0 || UtilFunc::FilesLeftForRestart() > 0;
+  return done ? ExitCode::Success : ExitCode::Failure;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/exitcodes.h"
 #include "common/log.h"
 #include "skinui/swpages.h"
 
@@ -49,6 +50,11 @@ void CUnInstallFlow::OnCommand(int id) {
       Close(AnimateShrink, FailButton);
       break;
   }
+}
+
+int CUnInstallFlow::ProcessExitCode() const {
+  if (finished_) return ExitCode::Success;
+  return page_ == PageConfirm ? ExitCode::Cancelled : ExitCode::Failure;
 }
 
 void CUnInstallFlow::OnEnter(int focusedId) {

@@ -84,6 +84,9 @@ class CUnInstallFlow {
   int ProgressValue() const { return progress_; }
   bool Running() const { return running_; }
   bool Finished() const { return finished_; }
+  // The process's exit code once the window has gone: 0 after a finished
+  // uninstall, 1 after the failure page, "cancelled" when it never started.
+  int ProcessExitCode() const;
   // The pages of layout 500.
   static const CSWPages& Pages();
 

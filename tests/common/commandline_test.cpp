@@ -83,3 +83,34 @@ TEST(CommandLine, ProgramPathIsNotParsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// "/LOG" alone asks for the default place, "/LOG=1" for a file named 1.
+TEST(CommandLine, ValueWrittenOrBare) {
+  struct {
+    const wchar_t* line;
+    bool hasValue;
+    const wchar_t* value;
+  } cases[] = {
+      {L"/LOG", false, L"1"},
+      {L"/LOG=", true, L""},
+      {L"/LOG=1", true, L"1"},
+      {L"/LOG=\"C:\\my logs\\a.log\" /S", true, L"C:\\my logs\\a.log"},
+      {L"/LOG=a.log /LOG", false, L"1"},  // the last occurrence wins, also here
+      {L"/D=C:\\x /LOG", false, L"1"},
+  };
+  for (const auto& c : cases) {
+    CCommandLine cl;
+    cl.Parse(c.line);
+    EXPECT_TRUE(cl.Has(L"LOG")) << testing::PrintToString(std::wstring(c.line));
+    EXPECT_EQ(cl.HasValue(L"LOG"), c.hasValue) << testing::PrintToString(std::wstring(c.line));
+    EXPECT_EQ(cl.Get(L"LOG"), c.value);
+  }
+  CCommandLine folder;
+  folder.Parse(L"/S /D=C:\\Program Files\\Tarrow");
+  EXPECT_TRUE(folder.HasValue(L"D"));
+  EXPECT_FALSE(folder.HasValue(L"S"));
+}
+
+}  // namespace

@@ -107,17 +107,17 @@ TEST(SingleInstance, RetryStartsASuccessorThatIsNotRefused) {
   WaitGone(exe);
 }
 
-// The entries' refusal: a silent one only logs and fails, a shown one tells
-// the user and ends normally.
+// The entries' refusal: a silent one only logs, a shown one tells the user;
+// both end with "another setup is running".
 std::vector<std::wstring> g_notices;
 void RecordNotice(const std::wstring& text) { g_notices.push_back(text); }
 
 TEST(SingleInstance, RefusalTellsTheUserOnlyWhenNotSilent) {
   ASSERT_TRUE(LoadStringTableXml("<strings><string id=\"notoneinstace\">busy</string></strings>"));
   g_notices.clear();
-  EXPECT_EQ(RefuseSecondInstance(true, RecordNotice), 1);
+  EXPECT_EQ(RefuseSecondInstance(true, RecordNotice), 1618);
   EXPECT_TRUE(g_notices.empty());
-  EXPECT_EQ(RefuseSecondInstance(false, RecordNotice), 0);
+  EXPECT_EQ(RefuseSecondInstance(false, RecordNotice), 1618);
   EXPECT_EQ(g_notices, std::vector<std::wstring>{L"busy"});
 }
 

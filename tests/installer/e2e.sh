@@ -44,7 +44,11 @@ check "App Paths default" same "$(reg_value 'HKLM\Software\Microsoft\Windows\Cur
 check "App Paths Path" same "$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\Corvo.exe' Path)" 'C:\Apps\Tarrow'
 check "DisplayVersion" same "$(reg_value "$UNINST_KEY" DisplayVersion)" "$VER"
 check "UninstallString quoted" same "$(reg_value "$UNINST_KEY" UninstallString)" '"C:\Apps\Tarrow\Uninstall.exe"'
-check "EstimatedSize dword" same "$(reg_value "$UNINST_KEY" EstimatedSize)" 0x800
+# The payload's size in KB and today's date, whatever the payload holds.
+check "EstimatedSize dword, nonzero" eval '[[ "$(reg_value "$UNINST_KEY" EstimatedSize)" =~ ^0x[0-9a-f]*[1-9a-f][0-9a-f]*$ ]]'
+check "InstallDate today" same "$(reg_value "$UNINST_KEY" InstallDate)" "$(date +%Y%m%d)"
+check "QuietUninstallString" same "$(reg_value "$UNINST_KEY" QuietUninstallString)" '"C:\Apps\Tarrow\Uninstall.exe" /S'
+check "NoModify, NoRepair" same "$(reg_value "$UNINST_KEY" NoModify) $(reg_value "$UNINST_KEY" NoRepair)" '0x1 0x1'
 check "protocol handler" same "$(reg_value 'HKCR\tarrow\shell\open\command' '')" '"C:\Apps\Tarrow\Corvo.exe" "%1"'
 check "helper ran (TaskRoot)" same "$(reg_value "$TASK_KEY" TaskRoot)" 'C:\Apps\Tarrow'
 check "desktop link to Corvo.exe" links_to "$DESKTOP_LNK" 'C:\Apps\Tarrow\Corvo.exe'
@@ -52,12 +56,13 @@ check "start menu link" links_to "$MENU/Tarrow.lnk" 'C:\Apps\Tarrow\Corvo.exe'
 check "start menu uninstall link" links_to "$MENU/Uninstall Tarrow.lnk" 'C:\Apps\Tarrow\Uninstall.exe'
 check "log says done" eval 'log_since $log | grep -qF "INFO  [trivial] 安装完成，通知界面"'
 
-echo "-- bad install roots fail with exit code 1 and touch nothing"
+echo "-- bad install roots fail with exit code 87 and touch nothing"
 mkdir -p "$WINEPREFIX/cwd"
-for root in 'relative' 'C:\'; do
+printf 'x' > "$C/e2e/afile"
+for root in 'relative' 'C:\' '\\server\share\Tarrow' 'C:\e2e\afile'; do
   log=$(log_size)
   rc=$(cd "$WINEPREFIX/cwd" && run_line "$SETUP /S /D=$root")
-  check "/D=$root: exit code 1" same "$rc" 1
+  check "/D=$root: exit code 87" same "$rc" 87
   check "/D=$root: ERROR line in the log" eval 'log_since $log | grep -qF "ERROR [trivial] 安装目录无效:$root"'
 done
 check "nothing unpacked on C:\\" eval 'absent "$C/{VersionNameFolder}" && absent "$C/$VER" && absent "$C/Corvo.exe"'

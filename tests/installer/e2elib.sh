@@ -35,11 +35,22 @@ absent() { [ ! -e "$1" ]; }
 same() { [ "$1" = "$2" ] || { printf '      got "%s", want "%s"\n' "$1" "$2"; false; }; }
 
 # Runs one command line exactly as written, through a batch file (wine64
-# would re-quote arguments with blanks); prints the exit code.
+# would re-quote arguments with blanks); prints the exit code, whole: the
+# codes of setup programs (1602, 1618, 3010) do not fit a Unix exit status.
 run_line() {
-  printf '@%s\r\n@exit %%ERRORLEVEL%%\r\n' "$1" > "$C/e2e-run.bat"
+  line_bat run "$1"
   "$WINE64" cmd /c 'C:\e2e-run.bat' >/dev/null 2>&1
-  echo $?
+  line_code run
+}
+# The batch file C:\e2e-NAME.bat that runs LINE and keeps its exit code; for
+# a program started in the background: "$WINE64" cmd /c 'C:\e2e-NAME.bat' &
+line_bat() { # name line
+  rm -f "$C/e2e-$1.rc"
+  # The redirection first: "echo 1>file" would redirect handle 1.
+  printf '@%s\r\n@>C:\\e2e-%s.rc echo %%ERRORLEVEL%%\r\n' "$2" "$1" > "$C/e2e-$1.bat"
+}
+line_code() { # name: the exit code the batch kept, or "none"
+  if [ -f "$C/e2e-$1.rc" ]; then tr -d '\r\n ' < "$C/e2e-$1.rc"; else echo none; fi
 }
 
 # The data of one value in the 32-bit view ("" for the default value);

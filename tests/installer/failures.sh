@@ -101,13 +101,18 @@ progress_page() { pixel 299 330 && [ "$R" -gt 230 ] && [ "$G" -gt 230 ] && [ "$B
 ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false ;; esac; }
 # Starts an installer, ticks the license and presses install on the default
 # folder (the previous install's, from App Paths).
+# Started through a batch file that keeps the window's exit code.
 press_install() { # windows path
-  "$WINE64" "$1" >/dev/null 2>&1 &
+  line_bat win "\"$1\""
+  "$WINE64" cmd /c 'C:\e2e-win.bat' >/dev/null 2>&1 &
   PID=$!
   expect "installer window shown" wait_for 600 find_window "$TITLE" || return 1
   click 58 360 && click 299 303
 }
+# By the page's close button, as a user leaves; killed if that fails.
 close_installer() {
+  click 549 38
+  wait_for 300 ended "$PID" && return
   kill "$PID" 2>/dev/null
   wait "$PID" 2>/dev/null
   wait_for 300 ended "$PID"
@@ -118,7 +123,7 @@ volume small 1024
 drive t "$MNT/small"
 log=$(log_size)
 rc=$(run_line "$SETUP /S /D=T:\\Tarrow")
-check "silent: exit code 1" same "$rc" 1
+check "silent: exit code 112" same "$rc" 112
 check "silent: ERROR line names the volume and both figures" \
   logged "$log" "ERROR [trivial] 可用空间不足,磁盘:T:\\ 所需空间:${MB}MB 可用空间:"
 check "silent: nothing created on the volume" eval '[ -z "$(ls -A "$MNT/small")" ]'
@@ -134,6 +139,7 @@ if press_install 'C:\e2e\TarrowSetup.exe'; then
   check "window: no progress page" eval '! progress_page'
   check "window: nothing written into the folder" eval '[ -z "$(ls -A "$MNT/small/Tarrow")" ]'
   close_installer
+  check "window: closed without installing, exit code 1602" same "$(line_code win)" 1602
 fi
 
 echo "-- a disk that fills up while writing: the previous install stays"
@@ -151,7 +157,7 @@ check "first install fits: exit code 0" same "$rc" 0
 before=$(tree_sums "$MNT/mid/Tarrow")
 log=$(log_size)
 rc=$(run_line '"C:\e2e\Understated.exe" /S /D=U:\Tarrow')
-check "silent: exit code 1" same "$rc" 1
+check "silent: exit code 112" same "$rc" 112
 check "silent: the cause in the log" logged "$log" "ERROR [trivial] 安装失败,原因:磁盘空间已满"
 check "silent: previous install intact" same "$(tree_sums "$MNT/mid/Tarrow")" "$before"
 check "silent: no staging folder left" no_staging "$MNT/mid/Tarrow"
@@ -163,6 +169,7 @@ if press_install 'C:\e2e\Understated.exe'; then
   check "window: previous install intact" same "$(tree_sums "$MNT/mid/Tarrow")" "$before"
   check "window: no staging folder left" no_staging "$MNT/mid/Tarrow"
   close_installer
+  check "window: closed on the failure page, exit code 112" same "$(line_code win)" 112
 fi
 
 echo "-- a damaged package"
@@ -190,7 +197,7 @@ holder=$!
 check "the file is held" wait_for 300 grep -qs '^held=1' "$C/e2e/holder.exe.txt"
 log=$(log_size)
 rc=$(run_line "$SETUP /S /G /D=C:\\Apps\\Held")
-check "exit code 1" same "$rc" 1
+check "exit code 32" same "$rc" 32
 check "the held file in the log" logged "$log" 'ERROR [trivial] 文件被占用,无法覆盖:C:\Apps\Held\10.01.07C\setup.xml'
 check "the cause in the log" logged "$log" "ERROR [trivial] 安装失败,原因:文件被占用"
 check "previous install intact" same "$(tree_sums "$C/Apps/Held")" "$before"

@@ -88,4 +88,48 @@ TEST_F(DefaultPathTest, LookingCreatesNoKey) {
   EXPECT_FALSE(KeyExists(KEY_WOW64_64KEY));
 }
 
+// A silent install without /D upgrades in place only where an installation
+// really is: the entry's folder with its Corvo.ini.
+TEST_F(DefaultPathTest, SilentRootIsTheInstallationWithItsIni) {
+  const std::wstring installed = tmp / L"Apps\\Tarrow";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(installed + L"\\Corvo.ini", "[Common]\r\n"));
+  const std::wstring bare = tmp / L"Bare";
+  CreateDirectoryW(bare.c_str(), nullptr);
+  const std::wstring programFiles = ProgramFilesInstallRoot();
+  struct {
+    std::wstring entry;  // empty: no entry
+    std::wstring expected;
+  } cases[] = {
+      {installed, installed + L"\\"},
+      {installed + L"\\", installed + L"\\"},
+      {bare, programFiles},
+      {tmp / L"gone", programFiles},
+      {L"", programFiles},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    if (!c.entry.empty()) SetText(KEY_WOW64_32KEY, REG_SZ, c.entry);
+    EXPECT_EQ(SilentInstallRoot(kKey), c.expected) << testing::PrintToString(c.entry);
+  }
+}
+
+TEST_F(DefaultPathTest, UsableFolderForD) {
+  testutil::WriteFile(tmp / L"file", "x");
+  struct {
+    std::wstring folder;
+    bool usable;
+  } cases[] = {
+      {L"C:\\Apps\\Tarrow", true},
+      {L"C:\\Apps\\Tarrow\\", true},
+      {tmp / L"new folder", true},
+      {L"Apps\\Tarrow", false},
+      {L"C:\\", false},
+      {L"C:", false},
+      {L"\\\\server\\share\\Tarrow", false},
+      {L"C:\\a\\..\\b", false},
+      {tmp / L"file", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsableInstallFolder(c.folder), c.usable) << testing::PrintToString(c.folder);
+}
+
 }  // namespace

@@ -252,11 +252,16 @@ head -c 96M /dev/urandom > "$WINEPREFIX/slow.bin"
 "$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$WINEPREFIX/slow.7z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
 rm -f "$WINEPREFIX/slow.bin" "$WINEPREFIX/slow.7z"
 log=$(log_size)
-if open_installer 'C:\e2e\Slow.exe'; then
+# Through a batch file that keeps the exit code.
+line_bat slow '"C:\e2e\Slow.exe"'
+"$WINE64" cmd /c 'C:\e2e-slow.bat' >/dev/null 2>&1 &
+PID=$!
+if expect "installer window shown" wait_for 1800 find_window "$INSTALLER_TITLE"; then
   click 549 38
   # The closing animation takes its time on a busy machine; a preload left
   # to run would take longer still, and the line below tells it apart.
   check "the installer ended within seconds" wait_for 100 ended "$PID"
+  check "closed before installing: exit code 1602" same "$(line_code slow)" 1602
   check "the close cut the preload short" eval 'log_since $log | grep -qF "INFO  [trivial] 解压已取消"'
   if log_since "$log" | grep -q ERROR; then fail "no ERROR line" "$(log_since "$log")"; else pass "no ERROR line"; fi
 fi

@@ -71,11 +71,11 @@ check "the first installer reaches its setup step" gate_reached
 before=$(tree_state)
 log=$(log_size)
 rc=$(run_line "\"C:\\e2e\\Setup.exe\" /S \"/D=$ROOT\"")
-check "second installer: exit code 1" same "$rc" 1
+check "second installer: exit code 1618" same "$rc" 1618
 check "second installer: ERROR line in the log" eval 'log_since $log | grep -qF "$BUSY"'
 log=$(log_size)
 rc=$(run_line "\"$ROOT\\Uninstall.exe\" /S")
-check "uninstaller meanwhile: exit code 1" same "$rc" 1
+check "uninstaller meanwhile: exit code 1618" same "$rc" 1618
 check "uninstaller meanwhile: ERROR line in the log" eval 'log_since $log | grep -q "^.* ERROR \[trivial\] Tarrow安装或卸载程序正在运行"'
 check "nothing changed by either" same "$(tree_state)" "$before"
 
@@ -95,7 +95,7 @@ check "the uninstaller reaches its setup step" gate_reached
 before=$(tree_state)
 log=$(log_size)
 rc=$(run_line "\"C:\\e2e\\Setup.exe\" /S \"/D=$ROOT\"")
-check "installer meanwhile: exit code 1" same "$rc" 1
+check "installer meanwhile: exit code 1618" same "$rc" 1618
 check "installer meanwhile: ERROR line in the log" eval 'log_since $log | grep -qF "$BUSY"'
 check "nothing changed" same "$(tree_state)" "$before"
 touch "$C/e2e/open-uninstall"

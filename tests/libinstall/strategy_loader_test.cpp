@@ -3,6 +3,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "libinstall/entrymacros.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/installstrategydesktopicon.h"
 #include "libinstall/installstrategyprocess.h"
@@ -76,6 +77,25 @@ TEST(MacroExpansion, Table) {
     CMacroScope macros(c.instDir, c.version);
     EXPECT_EQ(ExpandMacros(c.in), c.out);
   }
+}
+
+// Of two names where one starts the other, the longer is meant.
+TEST(MacroExpansion, LongestNameWins) {
+  CMacroScope macros(L"C:\\T", L"2");
+  GetMacroMap()[L"$INSTALL"] = L"short";
+  GetMacroMap()[kMacroInstallDate] = L"20261213";
+  EXPECT_EQ(ExpandMacros(L"$INSTALLDATE $INSTALL $INSTDIR $INSTALLD"), L"20261213 short C:\\T shortD");
+}
+
+TEST(EntryMacros, SizeInWholeKBAndDate) {
+  EXPECT_EQ(InstallSizeKB(0), L"0");
+  EXPECT_EQ(InstallSizeKB(1), L"1");
+  EXPECT_EQ(InstallSizeKB(1024), L"1");
+  EXPECT_EQ(InstallSizeKB(1025), L"2");
+  EXPECT_EQ(InstallSizeKB(4294967295ull), L"4194304");
+  SYSTEMTIME day = {};
+  day.wYear = 2026, day.wMonth = 1, day.wDay = 9;
+  EXPECT_EQ(InstallDate(day), L"20260109");
 }
 
 TEST(DocumentNumber, Table) {

@@ -124,6 +124,23 @@ TEST_F(RegStrategy, InstallWritesValuesByType) {
   EXPECT_FALSE(Query(HKEY_CURRENT_USER, k + L"\\$INSTDIR", L"NoType").present);
 }
 
+// The uninstall entry's size and date come from the installer's macros.
+TEST_F(RegStrategy, EntryMacrosInNumbersAndTexts) {
+  CMacroScope macros(L"C:\\Tarrow", L"1.0");
+  GetMacroMap()[kMacroInstallSizeKB] = L"2049";
+  GetMacroMap()[kMacroInstallDate] = L"20261213";
+  CSetupStrategyForReg reg;
+  const std::string item = "<item key=\"HKEY_CURRENT_USER\" subkey=\"" + key_ + "\" ";
+  LoadKind(reg, "<reg>" + item + "name=\"EstimatedSize\" type=\"REG_DWORD\" value=\"$INSTALLSIZEKB\"/>" + item +
+                    "name=\"InstallDate\" type=\"REG_SZ\" value=\"$INSTALLDATE\"/>" + item +
+                    "name=\"Where\" type=\"REG_SZ\" value=\"$INSTDIR|$INSTALLDATEX\"/></reg>");
+  reg.Install();
+  const std::wstring k = TestKey();
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, k, L"EstimatedSize").bytes, Dword(2049));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, k, L"InstallDate").bytes, Sz(L"20261213"));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, k, L"Where").bytes, Sz(L"C:\\Tarrow|20261213X"));
+}
+
 TEST_F(RegStrategy, MachineKeysGoToThe32BitView) {
   const std::string sub = "Software\\TarrowStrategyTest\\" + std::to_string(GetCurrentProcessId());
   CSetupStrategyForReg reg;

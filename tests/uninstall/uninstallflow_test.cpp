@@ -321,6 +321,22 @@ TEST(UnInstallFlow, EnterOnTheConfirmPageStartsUnlessAnotherButtonHasTheFocus) {
   EXPECT_EQ(h.flow.Page(), PageConfirm);
 }
 
+// What a script that ran the window learns from its exit code.
+TEST(UnInstallFlow, ExitCodeOfEachEnd) {
+  Harness closed;
+  closed.flow.OnClose();
+  EXPECT_EQ(closed.flow.ProcessExitCode(), 1602);
+
+  Harness finished;
+  finished.RunToFinish();
+  EXPECT_EQ(finished.flow.ProcessExitCode(), 0);
+
+  Harness failed(false);
+  failed.flow.OnCommand(UninstallNow);
+  failed.flow.OnCommand(FailClose);
+  EXPECT_EQ(failed.flow.ProcessExitCode(), 1);
+}
+
 TEST(UnInstallFlow, WithoutAWorkerTheFailurePageShows) {
   for (bool withEngine : {false, true}) {
     SCOPED_TRACE(withEngine);

@@ -33,8 +33,10 @@ window_up() { WID=$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | h
 # The message box carries the program's title too, over the main window.
 box_up() { [ "$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | wc -l)" -ge 2 ]; }
 box_gone() { ! box_up; }
+# Through a batch file that keeps the exit code (line_code un).
 start() {
-  "$WINE64" 'C:\Tarrow\Uninstall.exe' >/dev/null 2>&1 &
+  line_bat un '"C:\Tarrow\Uninstall.exe"'
+  "$WINE64" cmd /c 'C:\e2e-un.bat' >/dev/null 2>&1 &
   PID=$!
   wait_for 300 window_up || { fail "window shown"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$WID")"
@@ -69,6 +71,7 @@ if start; then
   shot finish
   click 270 300
   check "window ended" wait_for 100 ended
+  check "finished: exit code 0" same "$(line_code un)" 0
   check "version folder removed" absent "$R/$VER"
   check "uninstaller deleted itself" gone "$R/Uninstall.exe"
   check "batch file gone" gone "$R/deleteSelf.bat"
@@ -128,6 +131,7 @@ for how in notnow altf4; do
   start || continue
   if [ $how = notnow ]; then click 340 297; else xdotool key alt+F4; fi
   check "$how: window ended" wait_for 100 ended
+  check "$how: exit code 1602" same "$(line_code un)" 1602
   check "$how: nothing removed" eval 'is_dir "$R/$VER" && is_file "$R/Uninstall.exe" && absent "$R/deleteSelf.bat"'
 done
 summary
