@@ -105,6 +105,10 @@ void CUnInstallFlow::ShowFinishPage() {
 }
 
 void CUnInstallFlow::OnStep(int step) {
+  if (step == StepFailed) {
+    if (page_ == PageProgress) ShowFailPage();
+    return;
+  }
   step_ = step;
   if (step != StepDone) return;
   engineDone_ = true;
