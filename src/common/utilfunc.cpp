@@ -141,10 +141,13 @@ void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CF
   } while (::FindNextFileW(find.get(), &fd));
 }
 
-// MoveFolder over an existing tree whose stale files are gone already. Once a
-// file of a subfolder stops its move, the old files that the rest of that
-// subfolder would have replaced go too, as if emptied beforehand.
-int MoveFilesOver(const std::wstring& source, const std::wstring& target, int skipFailedFiles, CFileOpState& state) {
+// MoveFolder's walk; the entries after a stop are counted as left. With
+// `over` the target is an existing tree whose stale files are gone already: a
+// file replaces its old one in one rename, and once a file of a subfolder
+// stops its move, the old files that the rest of that subfolder would have
+// replaced go too, as if emptied beforehand.
+int MoveTree(const std::wstring& source, const std::wstring& target, int skipFailedFiles, bool over,
+             CFileOpState& state) {
   CreateFolderIfMissing(target);
   WIN32_FIND_DATAW fd;
   CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
@@ -160,61 +163,26 @@ int MoveFilesOver(const std::wstring& source, const std::wstring& target, int sk
     const std::wstring to = target + fd.cFileName;
     if (stopped) {
       NoteLeftBehind(from, fd.dwFileAttributes, state);
+      if (!over) continue;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!IsFolderLink(fd.dwFileAttributes)) DeleteFolder(to, 0);
       } else if (IsFile(to)) {
         DeleteFileW(to);
       }
-      continue;
-    }
-    if (IsFolderLink(fd.dwFileAttributes)) {
+    } else if (IsFolderLink(fd.dwFileAttributes)) {
+      // The link moves as it is; its target's files are not ours to move.
       if (!MoveLink(from, to, state) && !skipFailedFiles) stopped = true;
     } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      MoveFilesOver(from + L"\\", to + L"\\", 0, state);
-    } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      MoveTree(from + L"\\", to + L"\\", 0, over, state);
+    } else if (over && ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       continue;
     } else {
-      if (IsFile(to)) DeleteFileW(to);  // in use: aside to its ".tmp" name
+      if (over && IsFile(to)) DeleteFileW(to);  // in use: aside to its ".tmp" name
       if (!MoveOneFile(from, to, state) && !skipFailedFiles) {
         if (state.Cancelled()) return 0;
         TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
         stopped = true;
       }
-    }
-  } while (::FindNextFileW(find.get(), &fd));
-  find.reset();
-  if (stopped || state.Cancelled()) return 0;
-  CFileOpState quiet;  // copied files still in it: no failure of the move
-  RemoveFolder(source, quiet);
-  return 1;
-}
-
-// MoveFolder's walk; the entries after a stop are counted as left.
-int MoveTree(const std::wstring& source, const std::wstring& target, int skipFailedFiles, CFileOpState& state) {
-  CreateFolderIfMissing(target);
-  WIN32_FIND_DATAW fd;
-  CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
-  if (!find) {
-    state.NoteError(::GetLastError());
-    return 0;
-  }
-  bool stopped = false;
-  do {
-    if (state.Cancelled()) return 0;
-    if (IsDotsName(fd.cFileName)) continue;
-    const std::wstring from = source + fd.cFileName;
-    const std::wstring to = target + fd.cFileName;
-    if (stopped) {
-      NoteLeftBehind(from, fd.dwFileAttributes, state);
-    } else if (IsFolderLink(fd.dwFileAttributes)) {
-      // The link moves as it is; its target's files are not ours to move.
-      if (!MoveLink(from, to, state) && !skipFailedFiles) stopped = true;
-    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      MoveTree(from + L"\\", to + L"\\", 0, state);
-    } else if (!MoveOneFile(from, to, state) && !skipFailedFiles) {
-      if (state.Cancelled()) return 0;
-      TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
-      stopped = true;
     }
   } while (::FindNextFileW(find.get(), &fd));
   find.reset();
@@ -302,7 +270,7 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CF
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
-  return MoveTree(source, target, skipFailedFiles, s.state);
+  return MoveTree(source, target, skipFailedFiles, false, s.state);
 }
 
 int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given) {
@@ -316,7 +284,7 @@ int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given
   EnsureTrailingBackslash(target);
   DeleteFilesNotIn(target, source, s.state);
   if (s.state.Cancelled()) return 0;
-  return MoveFilesOver(source, target, 1, s.state);
+  return MoveTree(source, target, 1, true, s.state);
 }
 
 void EnsureTrailingBackslash(std::wstring& path) {

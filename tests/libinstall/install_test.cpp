@@ -349,10 +349,8 @@ TEST_F(InstallEngine, StopsAndFilesLeftAtTheEdgesTable) {
     EXPECT_EQ(driver.waits, c.waits);
     const std::string lines = testutil::LogTail(log);
     EXPECT_EQ(lines.find("强制结束"), std::string::npos) << lines;
-    if (c.cause == FailureCause::None)
-      EXPECT_NE(lines.find("安装已取消"), std::string::npos) << lines;
-    else
-      EXPECT_NE(lines.find("拷贝到版本目录失败"), std::string::npos) << lines;
+    const char* line = c.cause == FailureCause::None ? "安装已取消" : "拷贝到版本目录失败";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
     EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
     EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
     if (!c.overwrite && c.plan.hold) EXPECT_FALSE(Exists(V()));  // no half version left behind
