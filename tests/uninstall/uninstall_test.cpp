@@ -200,7 +200,7 @@ TEST_F(UninstallEngine, StopOrExceptionMidwayTable) {
   } cases[] = {
       {"stop at the first file", false, true, StepDeleting, "卸载已取消"},
       {"stop at the file phase", true, true, StepDeleting, "卸载已取消"},
-      {"allocation failure", false, false, StepFailed, "卸载失败,原因:内存不足"},
+      {"allocation failure", true, false, StepFailed, "卸载失败,原因:内存不足"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
