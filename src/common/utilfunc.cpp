@@ -23,37 +23,100 @@ bool IsFolderLink(DWORD attrs) {
          (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool IsRealFolder(DWORD attrs) { return (attrs & FILE_ATTRIBUTE_DIRECTORY) && !IsFolderLink(attrs); }
+
 std::wstring WithoutTrailingBackslashes(std::wstring path) {
   StripTrailingBackslashes(path);
   return path;
 }
 
+// Callers without a state of their own share this one's rules.
+struct CStateOrLocal {
+  explicit CStateOrLocal(CFileOpState* given) : state(given ? *given : local) {}
+  CFileOpState local;
+  CFileOpState& state;
+};
+
 // Removing a folder link removes the link only.
-int RemoveFolder(const std::wstring& path) {
+int RemoveFolder(const std::wstring& path, CFileOpState& state) {
   if (::RemoveDirectoryW(path.c_str())) return 1;
   const DWORD err = ::GetLastError();
   TLOG_ERROR << "RemoveDirectory失败,last error:" << err;
+  state.NoteError(err);
   return 0;
 }
 
-bool RenameWithRetries(const std::wstring& from, const std::wstring& to) {
-  for (int i = 0; i < kMoveTries; ++i) {
+bool CreateFolderIfMissing(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || ::CreateDirectoryW(path.c_str(), nullptr))
+    return true;
+  const DWORD err = ::GetLastError();
+  TLOG_ERROR << "CreateDirectory失败,last error:" << err;
+  return false;
+}
+
+// Each retry waits only while nobody asked to stop. `err` gets the code of
+// the last failed try.
+bool RenameWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err) {
+  for (int i = 0; i < kMoveTries && !state.Cancelled(); ++i) {
     if (::MoveFileW(from.c_str(), to.c_str())) return true;
-    DWORD err = ::GetLastError();
+    *err = ::GetLastError();
     SleepFor(kMoveWaitMs);
-    TLOG_ERROR << "MoveFile失败,last error:" << err;
+    TLOG_ERROR << "MoveFile失败,last error:" << *err;
   }
   return false;
 }
 
-bool CopyWithRetries(const std::wstring& from, const std::wstring& to) {
-  for (int i = 0; i < kCopyTries; ++i) {
+bool CopyWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err) {
+  for (int i = 0; i < kCopyTries && !state.Cancelled(); ++i) {
     if (::CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
-    DWORD err = ::GetLastError();
+    *err = ::GetLastError();
     SleepFor(kCopyWaitMs);
-    TLOG_ERROR << "CopyFile失败,last error:" << err;
+    TLOG_ERROR << "CopyFile失败,last error:" << *err;
   }
   return false;
+}
+
+// Renames, then copies; a file that reaches its target neither way is noted
+// as left (unless a stop cut the tries short) and false returned.
+bool MoveOneFile(const std::wstring& from, const std::wstring& to, CFileOpState& state) {
+  DWORD err = 0;
+  if (RenameWithRetries(from, to, state, &err)) return true;
+  if (state.Cancelled()) return false;
+  TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
+  if (CopyWithRetries(from, to, state, &err)) return true;
+  if (!state.Cancelled()) state.NoteFileLeft(err);
+  return false;
+}
+
+bool MoveLink(const std::wstring& from, const std::wstring& to, CFileOpState& state) {
+  DWORD err = 0;
+  if (RenameWithRetries(from, to, state, &err)) return true;
+  if (state.Cancelled()) return false;
+  TLOG_ERROR << "移动链接失败:" << LogText(from);
+  state.NoteFileLeft(err);
+  return false;
+}
+
+// Files below `folder` (with a trailing backslash); links are not entered.
+int CountFiles(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(::FindFirstFileW((folder + L"*").c_str(), &fd));
+  if (!find) return 0;
+  int count = 0;
+  do {
+    if (IsDotsName(fd.cFileName)) continue;
+    if (IsRealFolder(fd.dwFileAttributes))
+      count += CountFiles(folder + fd.cFileName + L"\\");
+    else
+      ++count;
+  } while (::FindNextFileW(find.get(), &fd));
+  return count;
+}
+
+// An entry that a stopped move leaves at its source.
+void NoteLeftBehind(const std::wstring& path, DWORD attrs, CFileOpState& state) {
+  const int files = IsRealFolder(attrs) ? CountFiles(path + L"\\") : 1;
+  for (int i = 0; i < files; ++i) state.NoteFileLeft(0);
 }
 
 bool IsFile(const std::wstring& path) {
@@ -62,77 +125,83 @@ bool IsFile(const std::wstring& path) {
 }
 
 // Deletes every file below `target` (with a trailing backslash) that has no
-// file of the same name below `source`; folders and folder links stay.
-void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source) {
+// file of the same name below `source`; folders and folder links stay. An old
+// file that stays counts as left: the tree would mix old and new.
+void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CFileOpState& state) {
   WIN32_FIND_DATAW fd;
   CFindHandle find(::FindFirstFileW((target + L"*").c_str(), &fd));
   if (!find) return;
   do {
+    if (state.Cancelled()) return;
     if (IsDotsName(fd.cFileName)) continue;
     const std::wstring old = target + fd.cFileName, now = source + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\");
+      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\", state);
     } else if (!IsFile(now)) {
-      DeleteFileW(old);
+      CFileOpState one;
+      if (!DeleteFileW(old, &one)) state.NoteFileLeft(one.FirstError());
     }
   } while (::FindNextFileW(find.get(), &fd));
 }
 
-// MoveFolder over an existing tree whose stale files are gone already. Once a
-// file of a subfolder stops its move, the old files that the rest of that
-// subfolder would have replaced go too, as if emptied beforehand.
-int MoveFilesOver(const std::wstring& source, const std::wstring& target, int skipFailedFiles) {
-  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(target.c_str(), nullptr)) {
-    const DWORD err = ::GetLastError();
-    TLOG_ERROR << "CreateDirectory失败,last error:" << err;
-  }
+// MoveFolder's walk; the entries after a stop are counted as left. With
+// `over` the target is an existing tree whose stale files are gone already: a
+// file replaces its old one in one rename, and once a file of a subfolder
+// stops its move, the old files that the rest of that subfolder would have
+// replaced go too, as if emptied beforehand.
+int MoveTree(const std::wstring& source, const std::wstring& target, int skipFailedFiles, bool over,
+             CFileOpState& state) {
+  CreateFolderIfMissing(target);
   WIN32_FIND_DATAW fd;
   CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
-  if (!find) return 0;
+  if (!find) {
+    state.NoteError(::GetLastError());
+    return 0;
+  }
   bool stopped = false;
   do {
+    if (state.Cancelled()) return 0;
     if (IsDotsName(fd.cFileName)) continue;
     const std::wstring from = source + fd.cFileName;
     const std::wstring to = target + fd.cFileName;
     if (stopped) {
+      NoteLeftBehind(from, fd.dwFileAttributes, state);
+      if (!over) continue;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!IsFolderLink(fd.dwFileAttributes)) DeleteFolder(to, 0);
       } else if (IsFile(to)) {
         DeleteFileW(to);
       }
-      continue;
-    }
-    if (IsFolderLink(fd.dwFileAttributes)) {
-      if (!RenameWithRetries(from, to)) {
-        TLOG_ERROR << "移动链接失败:" << LogText(from);
-        if (!skipFailedFiles) stopped = true;
-      }
+    } else if (IsFolderLink(fd.dwFileAttributes)) {
+      // The link moves as it is; its target's files are not ours to move.
+      if (!MoveLink(from, to, state) && !skipFailedFiles) stopped = true;
     } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      MoveFilesOver(from + L"\\", to + L"\\", 0);
-    } else if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      MoveTree(from + L"\\", to + L"\\", 0, over, state);
+    } else if (over && ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       continue;
     } else {
-      if (IsFile(to)) DeleteFileW(to);  // in use: aside to its ".tmp" name
-      if (!RenameWithRetries(from, to)) {
-        TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
-        if (!CopyWithRetries(from, to) && !skipFailedFiles) {
-          TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
-          stopped = true;
-        }
+      if (over && IsFile(to)) DeleteFileW(to);  // in use: aside to its ".tmp" name
+      if (!MoveOneFile(from, to, state) && !skipFailedFiles) {
+        if (state.Cancelled()) return 0;
+        TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
+        stopped = true;
       }
     }
   } while (::FindNextFileW(find.get(), &fd));
   find.reset();
-  if (stopped) return 0;
-  RemoveFolder(source);
+  if (stopped || state.Cancelled()) return 0;
+  CFileOpState quiet;  // copied files still in it: no failure of the move
+  RemoveFolder(source, quiet);
   return 1;
 }
 
 }  // namespace
 
-int DeleteFileW(std::wstring path) {
+int DeleteFileW(std::wstring path, CFileOpState* given) {
+  CStateOrLocal s(given);
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (::DeleteFileW(path.c_str())) return 1;
+  const DWORD err = ::GetLastError();
 
   TLOG_INFO << "删除文件失败，path:" << LogText(path);
   const std::wstring side = path + L".tmp";
@@ -140,29 +209,36 @@ int DeleteFileW(std::wstring path) {
     ::SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!::DeleteFileW(side.c_str())) {
       TLOG_INFO << "删除老的tmp文件失败，path:" << LogText(side);
+      s.state.NoteError(err);
       return 0;
     }
   }
   if (!::MoveFileW(path.c_str(), side.c_str())) {
     TLOG_INFO << "移动文件失败:" << LogText(path) << "到" << LogText(side);
+    s.state.NoteError(err);
     return 0;
   }
   TLOG_INFO << "重启后删除文件，path:" << LogText(side);
-  if (!::MoveFileExW(side.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return 0;
-  ++leftForRestart;
-  return 1;
+  if (::MoveFileExW(side.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    ++leftForRestart;
+    return 1;
+  }
+  s.state.NoteError(::GetLastError());
+  return 0;
 }
 
 int FilesLeftForRestart() { return leftForRestart.load(); }
 
-int DeleteFolder(std::wstring path, int removeSelf) {
+int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* given) {
+  CStateOrLocal s(given);
   // An empty path would become "\", the root of the current drive.
   if (path.empty()) {
     TLOG_ERROR << "DeleteFolder路径为空";
+    s.state.NoteError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (IsFolderLink(::GetFileAttributesW(WithoutTrailingBackslashes(path).c_str())))
-    return removeSelf ? RemoveFolder(WithoutTrailingBackslashes(path)) : 1;
+    return removeSelf ? RemoveFolder(WithoutTrailingBackslashes(path), s.state) : 1;
 
   EnsureTrailingBackslash(path);
   WIN32_FIND_DATAW fd;
@@ -170,73 +246,53 @@ int DeleteFolder(std::wstring path, int removeSelf) {
   int result = find ? 1 : 0;
   if (find) {
     do {
+      if (s.state.Cancelled()) return 0;
       if (IsDotsName(fd.cFileName)) continue;
       const std::wstring entry = path + fd.cFileName;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (IsFolderLink(fd.dwFileAttributes)) {
-          if (removeSelf) RemoveFolder(entry);
+          if (removeSelf) RemoveFolder(entry, s.state);
         } else {
-          DeleteFolder(entry, removeSelf);
+          DeleteFolder(entry, removeSelf, &s.state);
         }
       } else {
-        DeleteFileW(entry);  // clears the attributes first
+        CFileOpState one;
+        if (!DeleteFileW(entry, &one)) s.state.NoteFileLeft(one.FirstError());  // clears the attributes first
       }
     } while (::FindNextFileW(find.get(), &fd));
     find.reset();
+  } else {
+    s.state.NoteError(::GetLastError());
   }
-  if (removeSelf) result = RemoveFolder(path);
+  if (s.state.Cancelled()) return 0;
+  if (removeSelf) result = RemoveFolder(path, s.state);
   return result;
 }
 
-int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles) {
+int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CFileOpState* given) {
+  CStateOrLocal s(given);
   if (source.empty() || target.empty()) {
     TLOG_ERROR << "MoveFolder路径为空";
+    s.state.NoteError(ERROR_INVALID_PARAMETER);
     return 0;
-  }
-  if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES && !::CreateDirectoryW(target.c_str(), nullptr)) {
-    const DWORD err = ::GetLastError();
-    TLOG_ERROR << "CreateDirectory失败,last error:" << err;
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
-
-  WIN32_FIND_DATAW fd;
-  CFindHandle find(::FindFirstFileW((source + L"*").c_str(), &fd));
-  if (!find) return 0;
-  do {
-    if (IsDotsName(fd.cFileName)) continue;
-    const std::wstring from = source + fd.cFileName;
-    const std::wstring to = target + fd.cFileName;
-    if (IsFolderLink(fd.dwFileAttributes)) {
-      // The link moves as it is; its target's files are not ours to move.
-      if (!RenameWithRetries(from, to)) {
-        TLOG_ERROR << "移动链接失败:" << LogText(from);
-        if (!skipFailedFiles) return 0;
-      }
-    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      MoveFolder(from, to, 0);
-    } else if (!RenameWithRetries(from, to)) {
-      TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
-      if (!CopyWithRetries(from, to) && !skipFailedFiles) {
-        TLOG_ERROR << "copyfile重试5次后仍失败：" << LogText(from);
-        return 0;
-      }
-    }
-  } while (::FindNextFileW(find.get(), &fd));
-  find.reset();
-  RemoveFolder(source);
-  return 1;
+  return MoveTree(source, target, skipFailedFiles, false, s.state);
 }
 
-int MoveFolderOver(std::wstring source, std::wstring target) {
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given) {
+  CStateOrLocal s(given);
   if (source.empty() || target.empty()) {
     TLOG_ERROR << "MoveFolder路径为空";
+    s.state.NoteError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
-  DeleteFilesNotIn(target, source);
-  return MoveFilesOver(source, target, 1);
+  DeleteFilesNotIn(target, source, s.state);
+  if (s.state.Cancelled()) return 0;
+  return MoveTree(source, target, 1, true, s.state);
 }
 
 void EnsureTrailingBackslash(std::wstring& path) {

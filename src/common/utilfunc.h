@@ -4,27 +4,64 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace UtilFunc {
 
 // --- Files and folders -----------------------------------------------------
 
+// What one file operation met, for the caller to act on: the system's code of
+// its first failure (taken right after the failing call, never a later one)
+// and how many files it left where they were. It also asks `cancelled`
+// between files and between retries, so a stop is heard at once; a stopped
+// operation returns 0 and notes no error.
+class CFileOpState {
+ public:
+  CFileOpState() = default;
+  explicit CFileOpState(std::function<bool()> cancelled) : cancelled_(std::move(cancelled)) {}
+
+  // A code of 0 (the system gave none) still marks a failure.
+  void NoteError(DWORD err) {
+    if (!failed_) firstError_ = err ? err : ERROR_GEN_FAILURE;
+    failed_ = true;
+  }
+  void NoteFileLeft(DWORD err) {
+    ++filesLeft_;
+    NoteError(err);
+  }
+  bool Cancelled() const { return cancelled_ && cancelled_(); }
+
+  bool Failed() const { return failed_; }
+  DWORD FirstError() const { return firstError_; }
+  int FilesLeft() const { return filesLeft_; }
+
+ private:
+  std::function<bool()> cancelled_;
+  bool failed_ = false;
+  DWORD firstError_ = 0;
+  int filesLeft_ = 0;
+};
+
 // Deletes one file; a file that cannot be deleted but can be renamed goes to
 // path + ".tmp" and is registered for deletion at the next restart.
-int DeleteFileW(std::wstring path);
+// `state` (optional) collects the failure.
+int DeleteFileW(std::wstring path, CFileOpState* state = nullptr);
 // How many files this process has left for deletion at the next restart: a
 // run that ends with some is a success that wants a restart.
 int FilesLeftForRestart();
 
 // Deletes every file below `path`; with removeSelf also the emptied folders,
 // `path` included. Links to folders are never followed: with removeSelf the
-// link itself is removed.
-int DeleteFolder(std::wstring path, int removeSelf);
+// link itself is removed. `state` (optional) collects the failures and files
+// left, and can stop the walk.
+int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* state = nullptr);
 
 // Moves every file below `source` to the same place below `target`, retrying
-// and falling back to copies; links to folders are moved as links.
-int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles);
+// and falling back to copies; links to folders are moved as links. `state`
+// (optional) collects the failures and the files that reached no target, and
+// can stop the move.
+int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CFileOpState* state = nullptr);
 
 // Brings the tree at `target` to what `source` holds, as emptying `target`
 // with DeleteFolder (removeSelf 0) and then MoveFolder (skipFailedFiles 1)
@@ -32,7 +69,8 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles);
 // delete and a rename. The files `source` lacks go first (DeleteFileW); a
 // replace the system refuses (the old file in use, read-only or a folder)
 // falls back to deleting the old file and MoveFolder's rules for the new one.
-int MoveFolderOver(std::wstring source, std::wstring target);
+// The old files that could not be deleted count as files left as well.
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* state = nullptr);
 
 // Appends a backslash unless the last character is one (empty becomes "\").
 void EnsureTrailingBackslash(std::wstring& path);

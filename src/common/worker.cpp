@@ -37,18 +37,46 @@ bool CWorker::Start(std::function<void()> work) {
   }
   started_ = true;
   work_ = std::move(work);
-  thread_.reset(CreateThread(nullptr, 0, &CWorker::ThreadProc, this, 0, &threadId_));
+  // Suspended until its id is stored: the work may ask for it at once.
+  DWORD id = 0;
+  thread_.reset(CreateThread(nullptr, 0, &CWorker::ThreadProc, this, CREATE_SUSPENDED, &id));
   if (!thread_) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建工作线程失败,last error:" << err;
     return false;
   }
+  threadId_ = id;
+  ResumeThread(thread_.get());
   return true;
 }
 
 DWORD WINAPI CWorker::ThreadProc(void* self) {
-  static_cast<CWorker*>(self)->work_();
+  static_cast<CWorker*>(self)->Run();
   return 0;
+}
+
+// The one place where an exception of the work ends: past it, it would end
+// the process with nothing reported.
+void CWorker::Run() {
+  try {
+    work_();
+  } catch (const std::exception& e) {
+    Failed(&e);
+  } catch (...) {
+    Failed(nullptr);
+  }
+}
+
+void CWorker::Failed(const std::exception* e) {
+  try {
+    if (failureHandler_) {
+      failureHandler_(e);
+      return;
+    }
+    TLOG_ERROR << "工作线程异常结束:" << (e ? e->what() : "unknown");
+  } catch (...) {
+    // Even the report failed (no memory left for it): the thread still ends.
+  }
 }
 
 void CWorker::Cancel() {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 
 #include "common/handles.h"
@@ -28,6 +29,11 @@ class CWorker {
   // take no lock (tests only).
   void SetForcedStopHandler(std::function<void()> handler) { forcedHandler_ = std::move(handler); }
   void SetGrace(DWORD ms) { grace_ = ms; }
+  // Runs on the worker thread when the work ends by an exception (null for
+  // one that is no std::exception): the work's owner turns it into its
+  // failure and logs it. Without one the worker logs it. Nothing escapes
+  // the thread either way.
+  void SetFailureHandler(std::function<void(const std::exception*)> handler) { failureHandler_ = std::move(handler); }
 
   // Runs `work` on a new thread. Once per object: a second start is refused,
   // as is a thread that cannot be created (logged); both return false.
@@ -51,16 +57,19 @@ class CWorker {
 
  private:
   static DWORD WINAPI ThreadProc(void* self);
+  void Run();
+  void Failed(const std::exception* e);
   bool OnWorkerThread() const { return threadId_ != 0 && GetCurrentThreadId() == threadId_; }
 
   std::function<void()> work_;
   std::function<void()> cancelHook_;
   std::function<void()> forcedHandler_;
+  std::function<void(const std::exception*)> failureHandler_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> hookRun_{false};
   bool started_ = false;
   DWORD grace_ = kDefaultGrace;
-  DWORD threadId_ = 0;
+  DWORD threadId_ = 0;  // set before the thread runs
   UtilFunc::CHandle thread_;
 };
 

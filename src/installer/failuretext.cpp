@@ -14,6 +14,7 @@ const wchar_t* FailureTextId(FailureCause cause) {
       return L"failinuse";
     case FailureCause::None:
     case FailureCause::Other:
+    case FailureCause::OutOfMemory:
       break;
   }
   return L"failother";

@@ -43,6 +43,8 @@ bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) 
   return VolumeFreeBytes(folder, bytes);
 }
 
+bool CInstallDlgSystem::PackageSize(uint32_t* size) { return PackageUnpackedSize(UtilFunc::ModulePath(), size); }
+
 std::wstring CInstallDlgSystem::DataFolder() {
   const std::wstring docs = UtilFunc::GetSpecialFolder(UtilFunc::SpecialFolder::CommonDocuments);
   return docs.empty() ? docs : docs + L"\\TarrowData\\";
@@ -208,10 +210,14 @@ bool CInstallDlgLogic::StartInstall() {
   UtilFunc::EnsureTrailingBackslash(folder);
 
   // Before the folder is created: a refused install leaves nothing behind.
+  // The preload tells the size once it has read the header; before that it
+  // is read here, as 0 would pass for enough.
+  uint32_t needed = packageSize_;
+  if (!needed && !system_.PackageSize(&needed)) needed = 0;
   SpaceShortage space;
-  if (system_.FreeBytes(folder, &space.free) && space.free <= packageSize_) {
+  if (needed && system_.FreeBytes(folder, &space.free) && space.free <= needed) {
     space.volume = VolumeOf(folder);
-    space.needed = packageSize_;
+    space.needed = needed;
     TLOG_INFO << ShortageLogText(space);
     window_.AskUserText(MsgBoxTypeConfirm, ShortageText(space));
     return false;

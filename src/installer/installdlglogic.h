@@ -77,6 +77,9 @@ class CInstallDlgSystem {
   // Bytes available to the caller on the folder's volume (the folder need not
   // exist yet); false when unknown.
   virtual bool FreeBytes(const std::wstring& folder, ULONGLONG* bytes);
+  // The unpacked size in this installer's package header; false when there
+  // is no package to read it from.
+  virtual bool PackageSize(uint32_t* size);
   // The folder that holds cop.ini, with a trailing backslash.
   virtual std::wstring DataFolder();
   virtual void OpenUrl(const std::wstring& url);

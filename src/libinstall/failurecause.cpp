@@ -44,6 +44,8 @@ const char* CauseLogText(FailureCause cause) {
       return "没有写入权限";
     case FailureCause::FileInUse:
       return "文件被占用";
+    case FailureCause::OutOfMemory:
+      return "内存不足，请关闭其他程序后重试";
     case FailureCause::Other:
       break;
   }

@@ -12,6 +12,7 @@ enum class FailureCause {
   NoPermission,    // the folder cannot be written to
   FileInUse,       // a file to be replaced is held open by a program
   Other,           // anything else: the log tells
+  OutOfMemory,     // 内存不足，请关闭其他程序后重试
 };
 
 // The kind of a system error code (GetLastError).

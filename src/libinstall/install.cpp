@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <boost/property_tree/ptree.hpp>
+#include <new>
 #include <vector>
 
 #include "common/installpaths.h"
@@ -23,9 +24,27 @@ bool FolderExists(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Every file left in the staging tree must have reached the version folder
-// (a file copied there instead of moved stays at its source too).
-bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std::wstring* missing) {
+bool SameContent(const std::wstring& a, const std::wstring& b) {
+  UtilFunc::CHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  UtilFunc::CHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER sa = {}, sb = {};
+  if (!fa || !fb || !GetFileSizeEx(fa.get(), &sa) || !GetFileSizeEx(fb.get(), &sb) || sa.QuadPart != sb.QuadPart)
+    return false;
+  std::vector<char> ba(64 * 1024), bb(64 * 1024);
+  for (;;) {
+    DWORD ra = 0, rb = 0;
+    if (!ReadFile(fa.get(), ba.data(), static_cast<DWORD>(ba.size()), &ra, nullptr) ||
+        !ReadFile(fb.get(), bb.data(), static_cast<DWORD>(bb.size()), &rb, nullptr) || ra != rb)
+      return false;
+    if (ra == 0) return true;
+    if (memcmp(ba.data(), bb.data(), ra)) return false;
+  }
+}
+
+// A file still in the staging tree after the move counts as deployed only when
+// the version folder holds the same bytes (a copy); anything else (no file
+// there, or the old one) would leave old and new files mixed.
+bool FindLeftInStaging(const std::wstring& staging, const std::wstring& target, std::wstring* left) {
   WIN32_FIND_DATAW fd;
   UtilFunc::CFindHandle find(FindFirstFileW((staging + L"*").c_str(), &fd));
   if (!find) return false;
@@ -33,10 +52,10 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
     if (UtilFunc::IsDotsName(fd.cFileName)) continue;
     std::wstring from = staging + fd.cFileName, to = target + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && FindUndeployed(from + L"\\", to + L"\\", missing))
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && FindLeftInStaging(from + L"\\", to + L"\\", left))
         return true;
-    } else if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      *missing = from;
+    } else if (!SameContent(from, to)) {
+      *left = from;
       return true;
     }
   } while (FindNextFileW(find.get(), &fd));
@@ -45,26 +64,27 @@ bool FindUndeployed(const std::wstring& staging, const std::wstring& target, std
 
 // Moves what the staging folder holds besides the payload folder (the root
 // items) into the install root, replacing what is there; a file in use is
-// moved aside first, as when a folder is emptied. `firstError` keeps the
-// system's reason of the first file that failed.
-bool DeployRootItems(const std::wstring& from, const std::wstring& to, DWORD* firstError) {
+// moved aside first, as when a folder is emptied. `state` keeps the system's
+// reason of the first file that failed, and can stop the walk.
+bool DeployRootItems(const std::wstring& from, const std::wstring& to, UtilFunc::CFileOpState& state) {
   WIN32_FIND_DATAW fd;
   UtilFunc::CFindHandle find(FindFirstFileW((from + L"*").c_str(), &fd));
   if (!find) return true;
   bool ok = true;
   do {
+    if (state.Cancelled()) return false;
     if (UtilFunc::IsDotsName(fd.cFileName) || !wcscmp(fd.cFileName, kPayloadFolder)) continue;
     const std::wstring source = from + fd.cFileName, target = to + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CreateDirectoryW(target.c_str(), nullptr);
-      ok = DeployRootItems(source + L"\\", target + L"\\", firstError) && ok;
+      ok = DeployRootItems(source + L"\\", target + L"\\", state) && ok;
       continue;
     }
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) UtilFunc::DeleteFileW(target);
     if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "MoveFile失败,last error:" << err << " " << UtilFunc::LogText(target);
-      if (ok && !*firstError) *firstError = err;
+      state.NoteFileLeft(err);
       ok = false;
     }
   } while (FindNextFileW(find.get(), &fd));
@@ -105,6 +125,7 @@ IInstall* CreateInstall() { return new CInstall(); }
 CInstall::CInstall() {
   // A worker waiting for the preload or writing files hears a stop at once.
   worker_.SetCancelHook([this] { extract_.Cancel(); });
+  worker_.SetFailureHandler([this](const std::exception* e) { OnWorkFailed(e); });
 }
 
 CInstall::~CInstall() {
@@ -160,6 +181,15 @@ void CInstall::DoStartInstall() {
   Report(StageFailed);
 }
 
+std::wstring CInstall::StagingFolder() const { return root_ + kStagingFolder + L"\\"; }
+
+void CInstall::OnWorkFailed(const std::exception* e) {
+  failure_.Note(dynamic_cast<const std::bad_alloc*>(e) ? FailureCause::OutOfMemory : FailureCause::Other);
+  TLOG_ERROR << "安装失败,原因:" << CauseLogText(failure_.Get()) << " " << (e ? e->what() : "");
+  if (UtilFunc::IsValidInstallRoot(root_) && FolderExists(StagingFolder())) UtilFunc::DeleteFolder(StagingFolder(), 1);
+  Report(StageFailed);
+}
+
 bool CInstall::Install() {
   if (!UtilFunc::IsValidInstallRoot(root_)) {
     TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(root_);
@@ -174,7 +204,7 @@ bool CInstall::Install() {
   // folder's items into its "files" folder, and the root items (named "../x")
   // into the staging folder itself. Nothing of the working installation is
   // touched until all of it is there and the version folder is complete.
-  const std::wstring staging = root_ + kStagingFolder + L"\\";
+  const std::wstring staging = StagingFolder();
   const std::wstring payload = staging + kPayloadFolder + L"\\";
   if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
   auto fail = [&] {
@@ -220,29 +250,40 @@ bool CInstall::Install() {
   }
   if (overwrite) TLOG_INFO << "覆盖安装,删除老文件";
   TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
-  std::wstring undeployed;
+  // Every step from here on hears a stop between two files.
+  UtilFunc::CFileOpState move([this] { return Cancelled(); });
   const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
-  const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder)
-                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0);
-  const DWORD moveError = moved ? 0 : GetLastError();
-  if (!moved ||
-      (!overwrite && !renamed && FolderExists(payload) && FindUndeployed(payload, versionFolder, &undeployed))) {
-    if (!undeployed.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(undeployed);
+  const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
+                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
+  // A fresh version folder holds nothing of anyone's: a stopped move takes it
+  // along instead of leaving half a version behind.
+  auto failMove = [&] {
+    if (!overwrite && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
+    return fail();
+  };
+  if (Cancelled()) return failMove();
+  // Any file still in the staging folder (not copied) means a mixed version
+  // folder, in an overwrite as much as in a fresh install.
+  std::wstring left;
+  if (!moved || move.FilesLeft() > 0 || (FolderExists(payload) && FindLeftInStaging(payload, versionFolder, &left))) {
+    if (!left.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(left);
     TLOG_ERROR << "拷贝到版本目录失败";
     // A file left behind without an error was held by another program.
-    failure_.Note(moveError ? CauseOfError(moveError) : FailureCause::FileInUse);
-    return fail();
+    failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
+    return failMove();
   }
   if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
-  DWORD rootError = 0;
-  if (!DeployRootItems(staging, root_, &rootError)) {
+  UtilFunc::CFileOpState root([this] { return Cancelled(); });
+  if (!DeployRootItems(staging, root_, root)) {
+    if (Cancelled()) return fail();
     TLOG_ERROR << "拷贝到安装目录失败";
-    failure_.Note(CauseOfError(rootError));
+    failure_.Note(CauseOfError(root.FirstError()));
     return fail();
   }
   if (Cancelled()) return fail();
 
   RemoveOldVersions(version);
+  if (Cancelled()) return fail();
 
   CopyFileW((versionFolder + L"CorvoX.dll").c_str(), (versionFolder + L"CorvoX.zq").c_str(), FALSE);
 
@@ -250,6 +291,7 @@ bool CInstall::Install() {
     TLOG_INFO << "开始执行安装配置";
     Report(StageConfiguring);
     RunSetupStrategy(versionFolder);
+    if (Cancelled()) return fail();
   }
   if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
   TLOG_INFO << "安装完成，通知界面";
@@ -257,7 +299,8 @@ bool CInstall::Install() {
 }
 
 void CInstall::RemoveOldVersions(const std::wstring& version) {
-  if (FolderExists(root_ + L"new")) UtilFunc::DeleteFolder(root_ + L"new", 1);
+  UtilFunc::CFileOpState state([this] { return Cancelled(); });
+  if (FolderExists(root_ + L"new")) UtilFunc::DeleteFolder(root_ + L"new", 1, &state);
 
   std::vector<std::wstring> old;
   WIN32_FIND_DATAW fd;
@@ -270,13 +313,16 @@ void CInstall::RemoveOldVersions(const std::wstring& version) {
       if (UtilFunc::IsOldVersionFolderName(fd.cFileName)) old.push_back(root_ + fd.cFileName);
     } while (FindNextFileW(find.get(), &fd));
   }
-  for (const std::wstring& folder : old) UtilFunc::DeleteFolder(folder, 1);
+  for (const std::wstring& folder : old) {
+    if (Cancelled()) return;
+    UtilFunc::DeleteFolder(folder, 1, &state);
+  }
 }
 
 int CInstall::RunSetupStrategy(const std::wstring& folder) {
   if (!strategy_.LoadStrategyCfg(folder + L"setup.xml")) return 0;
   TLOG_INFO << "运行安装配置";
-  strategy_.InstallAll();
+  strategy_.InstallAll([this] { return Cancelled(); });
   return 1;
 }
 

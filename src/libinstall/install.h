@@ -72,6 +72,10 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
   void OnPackageSize(uint32_t total) override;
 
+  // Asks a running install to stop, as the window's close does; it then ends
+  // with StageFailed and no cause.
+  void Cancel() { worker_.Cancel(); }
+
   // Test seams: the installer image holding the package (default: this
   // program), and how long StartInstall(1) waits before stopping the worker.
   void SetImagePath(const std::wstring& path) { extract_.SetImagePath(path); }
@@ -81,6 +85,9 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
 
  private:
   void DoStartInstall();
+  // The worker's exception: the install's failure, staging folder removed.
+  void OnWorkFailed(const std::exception* e);
+  std::wstring StagingFolder() const;
   bool Install();
   int RunSetupStrategy(const std::wstring& folder);
   void RemoveOldVersions(const std::wstring& version);

@@ -121,10 +121,16 @@ int CInstallStrategy::LoadStrategyCfg(const std::wstring& path) {
   return 1;
 }
 
-void CInstallStrategy::InstallAll() {
-  for (const auto& strategy : strategies_) strategy->Install();
+void CInstallStrategy::InstallAll(const std::function<bool()>& stop) {
+  for (const auto& strategy : strategies_) {
+    if (stop && stop()) return;
+    strategy->Install();
+  }
 }
 
-void CInstallStrategy::UninstallAll() {
-  for (const auto& strategy : strategies_) strategy->Uninstall();
+void CInstallStrategy::UninstallAll(const std::function<bool()>& stop) {
+  for (const auto& strategy : strategies_) {
+    if (stop && stop()) return;
+    strategy->Uninstall();
+  }
 }

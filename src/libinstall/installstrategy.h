@@ -5,6 +5,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -68,9 +69,10 @@ class CInstallStrategy {
   int LoadStrategyCfg(const std::wstring& path);
 
   const std::list<std::unique_ptr<ISetupStrategy>>& Strategies() const { return strategies_; }
-  // Runs every loaded strategy in order.
-  void InstallAll();
-  void UninstallAll();
+  // Runs every loaded strategy in order; `stop` (optional) is asked before
+  // each one, and a yes ends the run there.
+  void InstallAll(const std::function<bool()>& stop = nullptr);
+  void UninstallAll(const std::function<bool()>& stop = nullptr);
 
  private:
   Section section_;

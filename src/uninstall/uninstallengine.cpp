@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <new>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -39,7 +40,15 @@ void RemoveLink(const std::wstring& path, DWORD attributes) {
 
 }  // namespace
 
-CUninstall::CUninstall() = default;
+CUninstall::CUninstall() {
+  worker_.SetFailureHandler([this](const std::exception* e) { OnWorkFailed(e); });
+}
+
+void CUninstall::OnWorkFailed(const std::exception* e) {
+  TLOG_ERROR << "卸载失败,原因:" << (dynamic_cast<const std::bad_alloc*>(e) ? "内存不足" : "其他错误") << " "
+             << (e ? e->what() : "");
+  Notify(StepFailed);
+}
 
 CUninstall::~CUninstall() {
   // The worker uses this object: it must be gone before the members are.
@@ -117,7 +126,7 @@ void CUninstall::DoStartUnInstall() {
 
 void CUninstall::RunUninstallStrategy(const std::wstring& versionFolder) {
   if (!strategies_.LoadStrategyCfg(versionFolder + L"setup.xml")) return;
-  strategies_.UninstallAll();
+  strategies_.UninstallAll([this] { return Cancelled(); });
 }
 
 void CUninstall::DeleteUserDataFolder(const std::wstring& version) {

@@ -17,6 +17,7 @@ enum UnInstallStep {
   StepBegin = 1,     // the strategies are about to run
   StepDeleting = 2,  // the file phase (empty text) or one removed file (its path)
   StepDone = 3,      // the sequence is over
+  StepFailed = 4,    // the sequence stopped on an error (logged); nothing follows
 };
 
 class IUnInstallCallBack {
@@ -78,6 +79,7 @@ class CUninstall : public IUnInstall {
 
  private:
   void Notify(int step, const std::wstring& text = std::wstring());
+  void OnWorkFailed(const std::exception* e);
   std::vector<std::wstring> CopySkipPaths();
   static bool IsSkipped(const std::vector<std::wstring>& skip, std::wstring path);
   void RunUninstallStrategy(const std::wstring& versionFolder);

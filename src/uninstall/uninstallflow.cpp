@@ -111,6 +111,10 @@ void CUnInstallFlow::ShowFinishPage() {
 }
 
 void CUnInstallFlow::OnStep(int step) {
+  if (step == StepFailed) {
+    if (page_ == PageProgress) ShowFailPage();
+    return;
+  }
   step_ = step;
   if (step != StepDone) return;
   engineDone_ = true;

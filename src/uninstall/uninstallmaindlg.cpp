@@ -95,6 +95,9 @@ bool CUnInstallMainDlg::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPAR
       }
       return false;  // the view sees the key too
     case WM_DESTROY:
+      // As the window goes, not at its object's end: a step sent from now on
+      // would find no window to take it.
+      if (engine_) engine_->SetCallBack(nullptr);
       if (flow_.Page() == PageConfirm) TLOG_INFO << "用户在卸载开始前关闭了卸载程序";
       if (flow_.Finished()) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
       return false;

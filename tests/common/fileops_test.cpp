@@ -376,3 +376,81 @@ TEST(DeleteFolder, DoesNotFollowFolderLinks) {
   EXPECT_FALSE(Exists(base + L"\\tree\\a.txt"));
   EXPECT_FALSE(Exists(base + L"\\tree\\sub\\b.txt"));
 }
+
+// The state each helper fills holds the system's code of the first failure,
+// taken at the failing call, and the files that stayed where they were.
+TEST(FileOpState, FirstErrorAndFilesLeftTable) {
+  const int kHeldAndAfter = -1;  // m.txt and what the listing gives after it
+  struct Case {
+    const char* name;
+    int (*run)(const std::wstring& src, const std::wstring& dst, UtilFunc::CFileOpState* state);
+    int result;
+    int left;
+  } cases[] = {
+      {"delete file",
+       [](const std::wstring& s, const std::wstring&, UtilFunc::CFileOpState* st) {
+         return UtilFunc::DeleteFileW(s + L"m.txt", st);
+       },
+       0, 0},
+      {"delete folder",
+       [](const std::wstring& s, const std::wstring&, UtilFunc::CFileOpState* st) {
+         return UtilFunc::DeleteFolder(s, 0, st);
+       },
+       1, 1},
+      {"move skipping",
+       [](const std::wstring& s, const std::wstring& d, UtilFunc::CFileOpState* st) {
+         return UtilFunc::MoveFolder(s, d, 1, st);
+       },
+       1, 1},
+      {"move stopping",
+       [](const std::wstring& s, const std::wstring& d, UtilFunc::CFileOpState* st) {
+         return UtilFunc::MoveFolder(s, d, 0, st);
+       },
+       0, kHeldAndAfter},
+      {"move over",
+       [](const std::wstring& s, const std::wstring& d, UtilFunc::CFileOpState* st) {
+         return UtilFunc::MoveFolderOver(s, d, st);
+       },
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRecordingSleeper sleeper;
+    CTempDir dir;
+    std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+    for (const wchar_t* n : {L"a.txt", L"m.txt", L"z.txt"}) ASSERT_TRUE(testutil::WriteFileMkdirs(src + n, "new"));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(dst + L"m.txt", "old"));
+    std::vector<std::wstring> order = Listing(src);
+    const int heldAndAfter = static_cast<int>(order.end() - std::find(order.begin(), order.end(), L"m.txt"));
+    UtilFunc::CHandle held = Hold(src + L"m.txt", 0);
+    ASSERT_TRUE(held.valid());
+    SetLastError(0);
+
+    UtilFunc::CFileOpState state;
+    EXPECT_EQ(c.run(src, dst, &state), c.result);
+    EXPECT_TRUE(state.Failed());
+    EXPECT_EQ(state.FirstError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(state.FilesLeft(), c.left == kHeldAndAfter ? heldAndAfter : c.left);
+  }
+}
+
+// A stop is heard between the retries of a held file and ends the walk
+// without a failure of its own.
+TEST(FileOpState, CancelStopsTheRetriesAndTheWalk) {
+  CRecordingSleeper sleeper;
+  CTempDir dir;
+  std::wstring src = dir / L"src\\", dst = dir / L"dst\\";
+  for (const wchar_t* n : {L"m.txt", L"sub\\b.txt"}) ASSERT_TRUE(testutil::WriteFileMkdirs(src + n, "new"));
+  UtilFunc::CHandle held = Hold(src + L"m.txt", 0);
+
+  UtilFunc::CFileOpState moving([&] { return sleeper.total > 0; });
+  EXPECT_EQ(UtilFunc::MoveFolder(src, dst, 1, &moving), 0);
+  EXPECT_EQ(sleeper.total, 1000u);
+  EXPECT_FALSE(moving.Failed());
+  EXPECT_TRUE(Exists(src + L"m.txt"));
+
+  UtilFunc::CFileOpState deleting([] { return true; });
+  EXPECT_EQ(UtilFunc::DeleteFolder(src, 1, &deleting), 0);
+  EXPECT_TRUE(IsDir(src));
+  EXPECT_FALSE(deleting.Failed());
+}

@@ -2,11 +2,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/callbackslot.h"
 #include "common/handles.h"
 #include "common/worker.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -54,6 +58,56 @@ TEST(Worker, StartsOnceAndRunsTheWorkOnce) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_FALSE(worker.Cancelled());
+}
+
+// The work asks for its own stop at once: the worker knows its thread from
+// the first instruction on, so the stop is no wait for itself.
+TEST(Worker, TheWorkIsKnownAsTheWorkerFromItsStart) {
+  CWorker worker;
+  std::atomic<int> forced{0};
+  std::atomic<bool> stopped{false};
+  worker.SetForcedStopHandler([&] { ++forced; });
+  worker.SetGrace(kNever);
+  ASSERT_TRUE(worker.Start([&] { stopped = worker.Stop(); }));
+  ASSERT_TRUE(worker.Wait(kNever));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(forced, 0);
+}
+
+// Whatever the work throws ends on its own thread: with a handler as the
+// owner's failure, without one as one log line; never the process's end.
+TEST(Worker, AnExceptionOfTheWorkEndsAtTheBoundary) {
+  struct Case {
+    const char* name;
+    void (*work)();
+    bool handled;
+    const char* seen;  // what() as the handler sees it; null: no std::exception
+  } cases[] = {
+      {"allocation", [] { throw std::bad_alloc(); }, true, "std::bad_alloc"},
+      {"runtime", [] { throw std::runtime_error("broken"); }, true, "broken"},
+      {"no std::exception", [] { throw 7; }, true, nullptr},
+      {"unhandled", [] { throw std::runtime_error("nobody asked"); }, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWorker worker;
+    std::atomic<int> calls{0};
+    std::string seen = "<none>";
+    if (c.handled)
+      worker.SetFailureHandler([&](const std::exception* e) {
+        ++calls;
+        seen = e ? e->what() : "<null>";
+      });
+    const size_t log = testutil::LogSize();
+    ASSERT_TRUE(worker.Start(c.work));
+    ASSERT_TRUE(worker.Wait(kNever));
+    if (c.handled) {
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(seen, c.seen ? c.seen : "<null>");
+    } else {
+      EXPECT_NE(testutil::LogTail(log).find("工作线程异常结束:nobody asked"), std::string::npos);
+    }
+  }
 }
 
 TEST(Worker, StopAsksFirstAndTheWorkEndsWithinTheGrace) {
@@ -158,4 +212,34 @@ TEST(CallbackSlot, ClearWaitsForTheReportInFlightAndDropsLaterOnes) {
   EXPECT_TRUE(firstDelivered);
   EXPECT_FALSE(laterDelivered);
   EXPECT_EQ(CReceiver::received, 1);
+}
+
+// A handler that clears the slot it is called through (the window closing
+// inside a report): the clear returns, the call completes, later reports are
+// dropped, also for a call nested in the first.
+TEST(CallbackSlot, ClearedFromInsideAHandler) {
+  CReceiver receiver;
+  CCallbackSlot<CReceiver> slot;
+  slot.Set(&receiver);
+  UtilFunc::CHandle done = NewEvent();
+  std::atomic<bool> outer{false}, inner{false}, later{true};
+  std::thread reporter([&] {
+    outer = slot.Call([&](CReceiver&) {
+      inner = slot.Call([&](CReceiver&) { slot.Clear(); });
+      slot.Clear();
+    });
+    later = slot.Call([](CReceiver&) {});
+    SetEvent(done.get());
+  });
+  const bool returned = WaitForSingleObject(done.get(), kNever) == WAIT_OBJECT_0;
+  EXPECT_TRUE(returned);
+  if (!returned) {
+    reporter.detach();  // spinning for good: the failure is reported, the run goes on
+    return;
+  }
+  reporter.join();
+  EXPECT_TRUE(outer);
+  EXPECT_TRUE(inner);
+  EXPECT_FALSE(later);
+  EXPECT_TRUE(slot.Empty());
 }

@@ -78,6 +78,11 @@ class CFakeSystem : public CInstallDlgSystem {
     *bytes = static_cast<ULONGLONG>(free);
     return true;
   }
+  bool PackageSize(uint32_t* size) override {
+    if (!packageSize) return false;
+    *size = packageSize;
+    return true;
+  }
   std::wstring DataFolder() override { return dataFolder; }
   void OpenUrl(const std::wstring& url) override { urls.push_back(url); }
   void RestartInstaller() override { ++restarts; }
@@ -88,7 +93,8 @@ class CFakeSystem : public CInstallDlgSystem {
   // The clock stands still unless a test moves it: every tick is one step.
   ULONGLONG Milliseconds() override { return now; }
 
-  long long free = -1;  // unknown
+  long long free = -1;       // unknown
+  uint32_t packageSize = 0;  // in the header; 0: no package
   ULONGLONG now = 1000;
   std::wstring dataFolder;
   std::vector<std::wstring> urls;

@@ -52,6 +52,14 @@ const StartCase kStartCases[] = {
        return std::wstring();
      },
      {L"<text>"}},
+    {"FreeSpaceBeforeThePreloadTellsTheSize",
+     [](InstallDlgTest& t) {
+       t.system.free = 5000;
+       t.system.packageSize = 5000;
+       Checked(t);
+       return std::wstring();
+     },
+     {L"<text>"}},
     {"FreeSpaceOneByteMore",
      [](InstallDlgTest& t) {
        t.system.free = 5001;

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "common/handles.h"
@@ -267,6 +269,133 @@ TEST_F(InstallEngine, FreshInstallFailsWhenAFileInASubfolderCannotBeMoved) {
   EXPECT_NE(testutil::LogTail(log).find("拷贝到版本目录失败"), std::string::npos);
   EXPECT_TRUE(Exists(root_ + L"9.12.03N\\f.txt"));  // the old version stays
   EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
+}
+
+// Drives an install to its edges: holds a staging file open once everything
+// is written (so it can be neither moved nor copied, and the payload folder
+// not renamed), and at a chosen retry wait or at the configuring stage asks
+// the engine to stop or lets the file go.
+class CEdgeDriver : public IInstallCallBack, public UtilFunc::ISleeper {
+ public:
+  struct Plan {
+    bool hold;
+    int cancelAtWait;  // 0: never
+    int releaseAtWait;
+    bool cancelAtConfiguring;
+  };
+  CEdgeDriver(std::wstring folder, Plan plan) : folder_(std::move(folder)), plan_(plan), scope_(this) {}
+  ~CEdgeDriver() override { Release(); }
+  void OnInstallProgress(int stage, int total, int index) override {
+    if (stage == StageWriting && index == total - 1 && plan_.hold) {
+      folderHeld_.reset(CreateFileW(folder_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      held_.reset(
+          CreateFileW((folder_ + L"\\bin\\tool.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    if (stage == StageConfiguring && plan_.cancelAtConfiguring) engine->Cancel();
+  }
+  void OnPackageSize(uint32_t) override {}
+  void Sleep(DWORD) override {
+    ++waits;
+    if (waits == plan_.cancelAtWait) engine->Cancel();
+    if (waits == plan_.releaseAtWait) Release();
+  }
+  void Release() {
+    held_.reset();
+    folderHeld_.reset();
+  }
+  CInstall* engine = nullptr;
+  std::atomic<int> waits{0};
+
+ private:
+  std::wstring folder_;
+  Plan plan_;
+  UtilFunc::CHandle held_, folderHeld_;
+  UtilFunc::CSleeperScope scope_;
+};
+
+// A stop in each long step of the engine is heard within that step (one
+// retry wait, not the rest of them; no forced stop) and is no failure; a file
+// that stays in the staging folder fails an overwrite as it does a fresh
+// install. The staging folder goes in every row.
+TEST_F(InstallEngine, StopsAndFilesLeftAtTheEdgesTable) {
+  struct Case {
+    const char* name;
+    bool overwrite;
+    CEdgeDriver::Plan plan;
+    int waits;
+    FailureCause cause;
+  } cases[] = {
+      {"stop in a fresh move", false, {true, 1, 1, false}, 1, FailureCause::None},
+      {"stop in an overwrite", true, {true, 1, 1, false}, 1, FailureCause::None},
+      {"stop before the strategies", false, {false, 0, 0, true}, 0, FailureCause::None},
+      {"file left in an overwrite", true, {true, 0, 10, false}, 10, FailureCause::FileInUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::RemoveTree(root_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarrowTest");
+    if (c.overwrite) {
+      ASSERT_EQ(Install(L"good", true, /*skip=*/1), StageDone);
+      ASSERT_TRUE(testutil::WriteFile(V() + L"bin\\tool.dll", "old library"));
+    }
+    CEdgeDriver driver(root_ + L"{VersionNameFolder}\\files", c.plan);
+    std::unique_ptr<CInstall> engine = GoodEngine(&driver);
+    driver.engine = engine.get();
+    const size_t log = testutil::LogSize();
+    EXPECT_EQ(engine->StartInstall(1), 1);
+    EXPECT_EQ(engine->LastStage(), StageFailed);
+    EXPECT_EQ(engine->Failure(), c.cause);
+    EXPECT_EQ(driver.waits, c.waits);
+    const std::string lines = testutil::LogTail(log);
+    EXPECT_EQ(lines.find("强制结束"), std::string::npos) << lines;
+    const char* line = c.cause == FailureCause::None ? "安装已取消" : "拷贝到版本目录失败";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+    EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
+    if (!c.overwrite && c.plan.hold) EXPECT_FALSE(Exists(V()));  // no half version left behind
+  }
+}
+
+// An exception on the worker (here thrown by a report's receiver) ends the
+// install as its failure with one line and its own cause; the process lives.
+TEST_F(InstallEngine, AnExceptionOnTheWorkerIsTheInstallsFailure) {
+  struct Case {
+    bool allocation;
+    FailureCause cause;
+    const char* line;
+  } cases[] = {
+      {true, FailureCause::OutOfMemory, "安装失败,原因:内存不足"},
+      {false, FailureCause::Other, "安装失败,原因:其他错误"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testutil::RemoveTree(root_);
+    class CThrower : public IInstallCallBack {
+     public:
+      explicit CThrower(bool allocation) : allocation_(allocation) {}
+      void OnInstallProgress(int stage, int, int) override {
+        if (stage == StageFailed) ++failed;
+        if (stage != StageConfiguring) return;
+        if (allocation_) throw std::bad_alloc();
+        throw std::runtime_error("receiver broke");
+      }
+      void OnPackageSize(uint32_t) override {}
+      std::atomic<int> failed{0};
+
+     private:
+      bool allocation_;
+    } thrower(c.allocation);
+    std::unique_ptr<CInstall> engine = GoodEngine(&thrower);
+    const size_t log = testutil::LogSize();
+    EXPECT_EQ(engine->StartInstall(1), 1);
+    EXPECT_EQ(engine->LastStage(), StageFailed);
+    EXPECT_EQ(thrower.failed, 1);
+    EXPECT_EQ(engine->Failure(), c.cause);
+    const std::string lines = testutil::LogTail(log);
+    EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+  }
 }
 
 // Every file below `folder` (with a trailing backslash) by its relative path.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "common/handles.h"
@@ -184,6 +185,54 @@ TEST_F(UninstallEngine, DestructionCancelsAndWaitsForTheWorker) {
   EXPECT_EQ(callback.lateCalls, 0);
   EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin\\tool.dll"));
   EXPECT_TRUE(Exists(appData_ + L"\\Corvo\\10.01.07C\\user.db"));
+}
+
+// A stop asked in the middle of the deletions is heard there: nothing after
+// it goes and no end is reported. An exception on the worker ends the
+// sequence with the failed step and one line instead of the process.
+TEST_F(UninstallEngine, StopOrExceptionMidwayTable) {
+  struct Case {
+    const char* name;
+    bool emptyText;  // the report that acts: the file phase's start, or the first removed file
+    bool stop;       // else throws
+    int lastStep;
+    const char* line;
+  } cases[] = {
+      {"stop at the first file", false, true, StepDeleting, "卸载已取消"},
+      {"stop at the file phase", true, true, StepDeleting, "卸载已取消"},
+      {"allocation failure", true, false, StepFailed, "卸载失败,原因:内存不足"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    class CActor : public IUnInstallCallBack {
+     public:
+      explicit CActor(const Case& c) : c_(c) {}
+      void OnUnInstallStep(int step, const std::wstring& text) override {
+        steps.push_back(step);
+        if (step != StepDeleting || text.empty() != c_.emptyText || acted) return;
+        acted = true;
+        if (!c_.stop) throw std::bad_alloc();
+        engine->Cancel();
+      }
+      CUninstall* engine = nullptr;
+      std::vector<int> steps;
+      bool acted = false;
+
+     private:
+      const Case& c_;
+    } actor(c);
+    CUninstall engine;
+    actor.engine = &engine;
+    engine.SetCallBack(&actor);
+    const size_t log = testutil::LogSize();
+    Run(engine);
+    EXPECT_TRUE(actor.acted);
+    EXPECT_EQ(engine.LastStep(), c.lastStep);
+    EXPECT_EQ(std::count(actor.steps.begin(), actor.steps.end(), StepDone), 0);
+    EXPECT_NE(testutil::LogTail(log).find(c.line), std::string::npos);
+    EXPECT_TRUE(Exists(root_ + L"Corvo.exe"));
+    EXPECT_TRUE(Exists(root_ + L"10.01.07C\\bin\\tool.dll"));
+  }
 }
 
 TEST_F(UninstallEngine, SecondStartIsRefused) {
