@@ -12,6 +12,8 @@ const wchar_t* FailureTextId(FailureCause cause) {
       return L"failpermission";
     case FailureCause::FileInUse:
       return L"failinuse";
+    case FailureCause::OutOfMemory:
+      return L"failmemory";
     case FailureCause::None:
     case FailureCause::Other:
       break;
