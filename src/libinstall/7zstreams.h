@@ -38,8 +38,9 @@ struct CMemoryBudget {
 };
 
 // A read-only stream over a block of memory (the mapped installer image).
-Z7_CLASS_IMP_IInStream(CInMemStream) public
-    : CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
+Z7_CLASS_IMP_IInStream(CInMemStream)
+public:
+CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
     : data_(static_cast<const uint8_t*>(data)), size_(size), cancel_(cancel) {}
 
 private:
@@ -53,8 +54,9 @@ const std::atomic<bool>* cancel_;
 // A read-only stream over an archive inside a file mapping, seen through a
 // view of about `window` bytes that moves along with the reads: a package of
 // several GiB never takes more address space than that.
-Z7_CLASS_IMP_IInStream(CMappedWindowStream) public
-    : CMappedWindowStream(const MappedArchive& archive, const std::atomic<bool>* cancel)
+Z7_CLASS_IMP_IInStream(CMappedWindowStream)
+public:
+CMappedWindowStream(const MappedArchive& archive, const std::atomic<bool>* cancel)
     : mapping_(archive.mapping),
       offset_(archive.offset),
       size_(archive.size),
