@@ -37,7 +37,7 @@ struct CMemoryBudget {
   std::atomic<uint64_t> used{0};
 };
 
-// A read-only stream over a block of memory (the mapped installer image).
+// A read-only stream over a block of memory.
 Z7_CLASS_IMP_IInStream(CInMemStream)
 public:
 CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
