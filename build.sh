@@ -29,9 +29,11 @@ PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wi
 
 log() { printf '== %s\n' "$*"; }
 
+# Installs whichever of the given packages (default: PACKAGES) are missing.
 ensure_packages() {
+  (($#)) || set -- "${PACKAGES[@]}"
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -48,15 +50,7 @@ ensure_check32_packages() {
     dpkg --add-architecture i386
     apt-get update -qq
   fi
-  local missing=()
-  for p in wine32:i386 qemu-user-static; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    log "installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
+  ensure_packages wine32:i386 qemu-user-static
 }
 
 # 7-Zip's sources come from Debian's source package, unpacked under build/.
