@@ -141,6 +141,8 @@ case "$MODE" in
   bench) [ -f "$ROOT/bench/${2:-}.sh" ] || { echo "usage: $0 bench extract|install|ui|interactive" >&2; exit 2; }
          build_all; "$ROOT/bench/$2.sh" ;;
   check32) [ -z "${TARROW_ONLY64:-}" ] || { echo "check32 needs the i686 build: unset TARROW_ONLY64" >&2; exit 2; }
-         build_all; ensure_check32_packages; OUT=$OUT "$ROOT/tools/check32.sh" ;;
+         build_all; ensure_check32_packages
+         # The uninstaller opens a window even when silent: a display for it.
+         OUT=$OUT xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/tools/check32.sh" ;;
   *) echo "usage: $0 [build|test|demo|screenshots|bench NAME|check32]" >&2; exit 2 ;;
 esac

@@ -44,7 +44,11 @@ export WINEPREFIX=$PREFIX
 say "wine prefix $WINEPREFIX (its 32-bit half through $QEMU)"
 "$WINE64" wineboot --init >/dev/null 2>&1
 C="$WINEPREFIX/drive_c"
-logtail() { iconv -f GBK -t UTF-8 "$C/users/Public/Documents/TarrowData/installlog.log" 2>/dev/null | tail -n "$1"; }
+LOG="$C/users/Public/Documents/TarrowData/installlog.log"
+logtail() { iconv -f GBK -t UTF-8 "$LOG" 2>/dev/null | tail -n "$1"; }
+# The exit code of a 32-bit program started this way says nothing when qemu
+# ends it on a fault (it reads 0): the log's closing line decides.
+logged() { iconv -f GBK -t UTF-8 "$LOG" 2>/dev/null | grep -q "$1"; }
 
 fail=0
 say "installing: win32/TarrowSetup.exe /S"
@@ -52,7 +56,8 @@ say "installing: win32/TarrowSetup.exe /S"
 code=$?
 echo "exit code: $code"
 INST=$(ls -d "$C"/Program\ Files*/Tarrow 2>/dev/null | head -n1)
-if [ "$code" -ne 0 ] || [ -z "$INST" ] || [ ! -f "$INST/Corvo.exe" ] || [ ! -f "$INST/Uninstall.exe" ]; then
+if [ "$code" -ne 0 ] || ! logged '安装完成' || [ -z "$INST" ] || [ ! -f "$INST/Corvo.exe" ] ||
+  [ ! -f "$INST/Uninstall.exe" ]; then
   echo "FAIL: the silent install did not complete"
   fail=1
 fi
@@ -65,7 +70,7 @@ if [ "$fail" -eq 0 ]; then
   echo "exit code: $code"
   # The batch file deletes the uninstaller once its process has ended.
   for _ in $(seq 120); do [ -e "$INST/Uninstall.exe" ] || break; sleep 1; done
-  if [ "$code" -ne 0 ] || [ -e "$INST/Uninstall.exe" ] || [ -e "$INST/Corvo.exe" ]; then
+  if [ "$code" -ne 0 ] || ! logged '卸载完成' || [ -e "$INST/Uninstall.exe" ] || [ -e "$INST/Corvo.exe" ]; then
     echo "FAIL: the silent uninstall left the installation"
     fail=1
   fi
