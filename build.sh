@@ -6,6 +6,8 @@
 #                       the interactive installer (on $DISPLAY, or driven under Xvfb with screenshots)
 #   ./build.sh screenshots   the same, then screenshots of the windows into out/screenshots
 #   ./build.sh bench NAME    the same, then the benchmark bench/NAME.sh (extract, install, ui, interactive)
+#   ./build.sh check32       the same, then the i686 programs' silent install and uninstall under 32-bit
+#                            Wine through qemu-user (tools/check32.sh; installs wine32 and qemu for it)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -27,9 +29,11 @@ PACKAGES=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wi
 
 log() { printf '== %s\n' "$*"; }
 
+# Installs whichever of the given packages (default: PACKAGES) are missing.
 ensure_packages() {
+  (($#)) || set -- "${PACKAGES[@]}"
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -37,6 +41,16 @@ ensure_packages() {
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
+}
+
+# Only for check32: 32-bit Wine, and qemu-user to run its i386 code here.
+ensure_check32_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    log "enabling the i386 architecture"
+    dpkg --add-architecture i386
+    apt-get update -qq
+  fi
+  ensure_packages wine32:i386 qemu-user-static
 }
 
 # 7-Zip's sources come from Debian's source package, unpacked under build/.
@@ -126,5 +140,9 @@ case "$MODE" in
   _screenshots) start_wine; OUT=$OUT "$ROOT/tools/screenshots.sh" ;;
   bench) [ -f "$ROOT/bench/${2:-}.sh" ] || { echo "usage: $0 bench extract|install|ui|interactive" >&2; exit 2; }
          build_all; "$ROOT/bench/$2.sh" ;;
-  *) echo "usage: $0 [build|test|demo|screenshots|bench NAME]" >&2; exit 2 ;;
+  check32) [ -z "${TARROW_ONLY64:-}" ] || { echo "check32 needs the i686 build: unset TARROW_ONLY64" >&2; exit 2; }
+         build_all; ensure_check32_packages
+         # The uninstaller opens a window even when silent: a display for it.
+         OUT=$OUT xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/tools/check32.sh" ;;
+  *) echo "usage: $0 [build|test|demo|screenshots|bench NAME|check32]" >&2; exit 2 ;;
 esac

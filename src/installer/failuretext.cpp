@@ -12,9 +12,10 @@ const wchar_t* FailureTextId(FailureCause cause) {
       return L"failpermission";
     case FailureCause::FileInUse:
       return L"failinuse";
+    case FailureCause::OutOfMemory:
+      return L"failmemory";
     case FailureCause::None:
     case FailureCause::Other:
-    case FailureCause::OutOfMemory:
       break;
   }
   return L"failother";

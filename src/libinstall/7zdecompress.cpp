@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/exceptionguard.h"
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/utilfunc.h"
@@ -115,7 +116,7 @@ std::string HresultText(HRESULT hr) {
 // Plain sequential WriteFile of the chunks, not a writable mapping: the same
 // bytes on disk, but no page faults and no mapping setup per file; under Wine
 // it writes the benchmark payload in about half the time.
-HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
+HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const std::atomic<bool>* cancel) {
   if (file.size > kMaxItemSize) {
     TLOG_ERROR << "文件超过4GB,无法写入:" << LogText(path);
     return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
@@ -135,6 +136,11 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file) {
       return UtilFunc::ErrorToHresult(err);
     }
     for (const auto& chunk : file.chunks) {
+      if (cancel && *cancel) {
+        out.reset();
+        DeleteFileW(path.c_str());
+        return E_ABORT;
+      }
       DWORD written = 0;
       // Chunks come from single stream writes, so each fits a DWORD.
       if (!WriteFile(out.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) ||
@@ -193,7 +199,7 @@ DecodeStats C7zDecompressImpl::LastDecodeStats() const {
 void C7zDecompressImpl::FreeMemoryFiles() {
   std::lock_guard<std::mutex> lock(queueLock_);
   // A file the writer holds is not in the list: it gives back its own bytes.
-  for (const auto& file : memoryFiles_) budget_.used -= file->size;
+  for (const auto& file : memoryFiles_) budget_.used -= file->held;
   memoryFiles_.clear();
   finishedBytes_ = 0;
 }
@@ -210,10 +216,7 @@ HRESULT C7zDecompressImpl::SetOutputFolder(const std::wstring& folder) {
 }
 
 HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath, const std::wstring& folder) {
-  memoryMode_ = 0;
-  HRESULT hr = SetOutputFolder(folder);
-  if (FAILED(hr)) return hr;
-  return OpenAndExtract([&archivePath](IInStream** stream) -> HRESULT {
+  return DiskExtract(folder, [&archivePath](IInStream** stream) -> HRESULT {
     CInFileStream* fileSpec = new CInFileStream;
     CMyComPtr<IInStream> file(fileSpec);
     if (!fileSpec->Open(archivePath.c_str())) {
@@ -226,18 +229,48 @@ HRESULT C7zDecompressImpl::DecompressFile(const std::wstring& archivePath, const
   });
 }
 
-HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) {
-  memoryMode_ = 0;
-  HRESULT hr = SetOutputFolder(folder);
-  if (FAILED(hr)) return hr;
-  return OpenAndExtract([this, data, size](IInStream** stream) -> HRESULT {
+C7zDecompressImpl::StreamOpener C7zDecompressImpl::MemoryOpener(const void* data, uint64_t size) {
+  return [this, data, size](IInStream** stream) -> HRESULT {
     CMyComPtr<IInStream> mem(new CInMemStream(data, size, &stop_));
     *stream = mem.Detach();
     return S_OK;
-  });
+  };
+}
+
+C7zDecompressImpl::StreamOpener C7zDecompressImpl::MappedOpener(const MappedArchive& archive) {
+  return [this, archive](IInStream** stream) -> HRESULT {
+    CMyComPtr<IInStream> mapped(new CMappedWindowStream(archive, &stop_));
+    *stream = mapped.Detach();
+    return S_OK;
+  };
+}
+
+HRESULT C7zDecompressImpl::DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) {
+  return DiskExtract(folder, MemoryOpener(data, size));
+}
+
+HRESULT C7zDecompressImpl::DecompressMapped(const MappedArchive& archive, const std::wstring& folder) {
+  return DiskExtract(folder, MappedOpener(archive));
 }
 
 HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
+  return MemoryExtract(MemoryOpener(data, size));
+}
+
+HRESULT C7zDecompressImpl::DecompressMappedToMemory(const MappedArchive& archive) {
+  return MemoryExtract(MappedOpener(archive));
+}
+
+HRESULT C7zDecompressImpl::DiskExtract(const std::wstring& folder, const StreamOpener& open) {
+  return UtilFunc::Guarded("解压安装包", [&] {
+    memoryMode_ = 0;
+    HRESULT hr = SetOutputFolder(folder);
+    if (FAILED(hr)) return hr;
+    return OpenAndExtract(open);
+  });
+}
+
+HRESULT C7zDecompressImpl::MemoryExtract(const StreamOpener& open) {
   FreeMemoryFiles();
   {
     std::lock_guard<std::mutex> lock(queueLock_);
@@ -249,16 +282,7 @@ HRESULT C7zDecompressImpl::DecompressToMemory(const void* data, uint64_t size) {
     itemNames_.clear();
   }
   queueChanged_.notify_all();
-  HRESULT hr;
-  try {
-    hr = OpenAndExtract([this, data, size](IInStream** stream) -> HRESULT {
-      CMyComPtr<IInStream> mem(new CInMemStream(data, size, &stop_));
-      *stream = mem.Detach();
-      return S_OK;
-    });
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
+  const HRESULT hr = UtilFunc::Guarded("预解压安装包", [&] { return OpenAndExtract(open); });
   // Out of memory, half a payload is worth nothing: give it all back.
   if (hr == E_OUTOFMEMORY) FreeMemoryFiles();
   // Nothing decodes into kept buffers any more. Freed here, beside a writer
@@ -303,11 +327,13 @@ HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) 
       TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
-    NWindows::NCOM::CPropVariant size, dir, block;
+    NWindows::NCOM::CPropVariant size, dir, block, method;
     hr = archive_->GetProperty(i, kpidSize, &size);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidIsDir, &dir);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidBlock, &block);
+    if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidMethod, &method);
     if (FAILED(hr)) return hr;
+    if (method.vt == VT_BSTR && method.bstrVal) (*blocks)[i].coderMemory = UtilFunc::CoderMemory(method.bstrVal);
     if (size.vt == VT_UI8 && size.uhVal.QuadPart > kMaxItemSize) {
       TLOG_ERROR << "安装包内文件超过4GB:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
@@ -335,6 +361,7 @@ HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
   {
     std::lock_guard<std::mutex> lock(failLock_);
     firstFailure_ = S_OK;
+    firstFailureItem_ = kUnknownItem;
     stop_ = cancel_.load();
     stats_ = DecodeStats();
   }
@@ -394,88 +421,169 @@ HRESULT C7zDecompressImpl::ExtractAll(const StreamOpener& open, const std::vecto
   // One decoder: the whole archive in one pass of the reader already open.
   std::vector<UInt32> indices(itemCount_);
   for (UInt32 i = 0; i < itemCount_; ++i) indices[i] = i;
-  CItemSink sink(this);
+  CItemSink sink(this, &stop_);
   CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
   const HRESULT hr = archive_->Extract(indices.data(), itemCount_, 0, bridge);
   sink.DropUnfinished();
   return hr;
 }
 
+namespace {
+
+// Joins the started helpers however the caller leaves: a thread destroyed
+// while joinable ends the process.
+class CJoinOnExit {
+ public:
+  explicit CJoinOnExit(std::vector<std::thread>* threads) : threads_(threads) {}
+  ~CJoinOnExit() {
+    for (std::thread& t : *threads_)
+      if (t.joinable()) t.join();
+  }
+  CJoinOnExit(const CJoinOnExit&) = delete;
+  CJoinOnExit& operator=(const CJoinOnExit&) = delete;
+
+ private:
+  std::vector<std::thread>* threads_;
+};
+
+// Decoders give way to the writer and to the window while they run.
+class CBelowNormalPriority {
+ public:
+  CBelowNormalPriority() : self_(GetCurrentThread()), priority_(GetThreadPriority(self_)) {
+    SetThreadPriority(self_, THREAD_PRIORITY_BELOW_NORMAL);
+  }
+  ~CBelowNormalPriority() { SetThreadPriority(self_, priority_); }
+  CBelowNormalPriority(const CBelowNormalPriority&) = delete;
+  CBelowNormalPriority& operator=(const CBelowNormalPriority&) = delete;
+
+ private:
+  HANDLE self_;
+  int priority_;
+};
+
+}  // namespace
+
+void C7zDecompressImpl::Fault(FaultPoint point) {
+  if (faultHook_) faultHook_(point);
+}
+
 HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::vector<UtilFunc::BlockBatch>& batches,
                                            unsigned decoders) {
   UtilFunc::CDecoderGate gate(decoderBudget_);
+  std::vector<CDecoderSlot> slots(decoders);
+  std::vector<size_t> runOf(itemCount_, 0);
+  for (size_t run = 0; run < batches.size(); ++run)
+    for (UInt32 item : batches[run].items) runOf[item] = run;
+  // A failure (or a cancel from another thread) reaches these only while they exist.
+  struct CGateSlot {
+    C7zDecompressImpl* self;
+    ~CGateSlot() {
+      std::lock_guard<std::mutex> lock(self->failLock_);
+      self->gate_ = nullptr;
+      self->slots_ = nullptr;
+      self->runOf_ = nullptr;
+    }
+  } slot{this};
   {
     std::lock_guard<std::mutex> lock(failLock_);
     gate_ = &gate;
+    slots_ = &slots;
+    runOf_ = &runOf;
     if (stop_) gate.Stop();
   }
   std::atomic<size_t> next{0};
+  std::atomic<unsigned> running{0};
   // Each decoder takes the next run of blocks as soon as it is free; runs
   // start in archive order, so the write-out finds items roughly in order.
   // Decoders give way to the writer, which takes each file as soon as it is
   // whole, and to the window: the payload waits in memory, not the disk.
   // The calling thread decodes with the reader already open; every other
-  // decoder reads the archive's header itself.
-  auto decode = [&](IInArchive* opened) {
-    const HANDLE self = GetCurrentThread();
-    const int priority = GetThreadPriority(self);
-    SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL);
-    HRESULT hr;
-    try {
-      CMyComPtr<IInStream> stream;
-      CMyComPtr<IInArchive> reader(opened);
-      hr = S_OK;
-      if (!opened) {
-        hr = open(&stream);
-        if (SUCCEEDED(hr)) hr = OpenReader(stream, &reader);
+  // decoder reads the archive's header itself, and one that cannot only
+  // leaves the runs to the others.
+  auto decode = [&](IInArchive* opened, CDecoderSlot* slot) noexcept {
+    CBelowNormalPriority below;
+    CMyComPtr<IInArchive> reader(opened);
+    if (!opened) {
+      const HRESULT hr = UtilFunc::Guarded("打开解码器", [&] {
+        Fault(FaultPoint::HelperOpen);
+        CMyComPtr<IInStream> stream;
+        HRESULT r = open(&stream);
+        if (SUCCEEDED(r)) r = OpenReader(stream, &reader);
+        return r;
+      });
+      if (FAILED(hr)) {
+        if (!stop_) TLOG_INFO << "一个解码线程未能打开安装包,由其余线程解码";
+        return;
       }
-      CItemSink sink(this);
-      CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
+    }
+    ++running;
+    CItemSink sink(this, &slot->halt);
+    const HRESULT hr = UtilFunc::Guarded("解码安装包", [&] {
+      Fault(FaultPoint::Decode);
+      CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &slot->halt));
+      HRESULT r = S_OK;
       size_t ticket;
-      while (SUCCEEDED(hr) && (ticket = next++) < batches.size()) {
+      while (SUCCEEDED(r) && (ticket = next++) < batches.size()) {
+        // Set before the gate is asked: a failure in an earlier run then
+        // either sees this run here or keeps it from starting.
+        slot->ticket = ticket;
         const UtilFunc::BlockBatch& batch = batches[ticket];
-        if (!gate.Enter(ticket, batch.cost)) {
-          hr = E_ABORT;
-          break;
-        }
-        hr = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
+        // Refused after a stop, which its cause has recorded.
+        if (!gate.Enter(ticket, batch.cost)) break;
+        r = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
         gate.Leave(batch.cost);
         sink.DropUnfinished();
       }
-      if (reader && !opened) reader->Close();
-    } catch (const std::bad_alloc&) {
-      hr = E_OUTOFMEMORY;
-    }
-    if (FAILED(hr)) RecordFailure(hr, true);
-    SetThreadPriority(self, priority);
+      return r;
+    });
+    if (reader && !opened) reader->Close();
+    // E_ABORT only follows a stop, recorded with its cause.
+    if (FAILED(hr) && hr != E_ABORT) RecordFailure(hr, true, sink.Current());
   };
   std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < decoders; ++i) {
-    try {
-      helpers.emplace_back(decode, nullptr);
-    } catch (const std::system_error&) {
-      break;  // fewer decoders; the ones running take all the runs
+  {
+    CJoinOnExit join(&helpers);
+    for (unsigned i = 1; i < decoders; ++i) {
+      try {
+        Fault(FaultPoint::HelperStart);
+        helpers.emplace_back(decode, nullptr, &slots[i]);
+      } catch (const std::exception& e) {
+        TLOG_INFO << "解码线程未能启动,以" << i << "个线程解码:" << e.what();
+        break;  // fewer decoders; the ones running take all the runs
+      }
     }
+    decode(archive_, &slots[0]);
   }
-  decode(archive_);
-  for (std::thread& helper : helpers) helper.join();
   std::lock_guard<std::mutex> lock(failLock_);
-  gate_ = nullptr;
-  stats_.decoders = static_cast<unsigned>(helpers.size()) + 1;
+  stats_.decoders = running;
   stats_.peakRuns = gate.PeakRuns();
   stats_.peakSharedCost = gate.PeakSharedCost();
   return firstFailure_;
 }
 
-void C7zDecompressImpl::RecordFailure(HRESULT hr, bool stopAll) {
+void C7zDecompressImpl::RecordFailure(HRESULT hr, bool stopAll, UInt32 item) {
   {
     std::lock_guard<std::mutex> lock(failLock_);
     // Recorded before the stop is raised: a decoder's E_ABORT always comes
     // after the failure that stopped it.
-    if (SUCCEEDED(firstFailure_)) firstFailure_ = hr;
+    const bool abort = hr == E_ABORT;
+    if (SUCCEEDED(firstFailure_) || (!abort && (firstFailure_ == E_ABORT || item < firstFailureItem_))) {
+      firstFailure_ = hr;
+      firstFailureItem_ = abort ? kUnknownItem : item;
+    }
     if (!stopAll) return;
-    stop_ = true;
-    if (gate_) gate_->Stop();
+    if (gate_ && !abort && item < runOf_->size()) {
+      // Runs before the failing one go on: they may hold an earlier failure.
+      const size_t run = (*runOf_)[item];
+      gate_->StopAfter(run);
+      for (CDecoderSlot& slot : *slots_)
+        if (slot.ticket > run) slot.halt = true;
+    } else {
+      stop_ = true;
+      if (gate_) gate_->Stop();
+      if (slots_)
+        for (CDecoderSlot& slot : *slots_) slot.halt = true;
+    }
   }
   std::lock_guard<std::mutex> lock(queueLock_);
   queueChanged_.notify_all();  // a decoder waiting for the writer
@@ -489,9 +597,9 @@ void C7zDecompressImpl::SetWriterActive(bool active) {
   queueChanged_.notify_all();
 }
 
-void C7zDecompressImpl::WaitForWriter() {
+void C7zDecompressImpl::WaitForWriter(const std::atomic<bool>& halt) {
   std::unique_lock<std::mutex> lock(queueLock_);
-  queueChanged_.wait(lock, [this] { return stop_ || !writerActive_ || finishedBytes_ <= kWriteBacklog; });
+  queueChanged_.wait(lock, [&] { return halt || !writerActive_ || finishedBytes_ <= kWriteBacklog; });
 }
 
 HRESULT C7zDecompressImpl::FirstFailure() {
@@ -499,10 +607,15 @@ HRESULT C7zDecompressImpl::FirstFailure() {
   return firstFailure_;
 }
 
-HRESULT C7zDecompressImpl::ReportBuffered(UInt32 index) {
+UInt32 C7zDecompressImpl::FirstFailureItem() {
+  std::lock_guard<std::mutex> lock(failLock_);
+  return firstFailureItem_;
+}
+
+HRESULT C7zDecompressImpl::ReportBuffered(UInt32 index, const std::atomic<bool>& halt) {
   std::lock_guard<std::mutex> lock(progressLock_);
   // Nothing more is reported once a stop was asked for.
-  if (stop_) return E_ABORT;
+  if (halt) return E_ABORT;
   // Several decoders buffer at once: the count of items started rises by one
   // with each report, whichever item it is.
   if (progress_) progress_->OnDecompressProgress(ExtractTypeBuffered, itemCount_, buffered_, names_[index]);
@@ -534,10 +647,11 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
 
   if (owner.memoryMode_) {
     if (extract) {
-      owner.WaitForWriter();
+      owner.WaitForWriter(*halt_);
       try {
         auto file = std::make_unique<MemoryFile>();
         file->name = name;
+        file->index = index;
         file->isDir = isDir;
         current_ = file.get();
         std::lock_guard<std::mutex> lock(owner.queueLock_);
@@ -547,12 +661,11 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
         return E_OUTOFMEMORY;
       }
       if (!isDir) {
-        CMyComPtr<ISequentialOutStream> out(
-            new COutMemStream(current_, &owner.budget_, &owner.chunkPool_, &owner.stop_));
+        CMyComPtr<ISequentialOutStream> out(new COutMemStream(current_, &owner.budget_, &owner.chunkPool_, halt_));
         *stream = out.Detach();
       }
     }
-    return owner.ReportBuffered(index);
+    return owner.ReportBuffered(index, *halt_);
   }
 
   if (!extract) return S_OK;
@@ -564,7 +677,7 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
   if (!folders_.Ensure(isDir ? path : ParentFolder(path))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false);
+    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false, index);
     return S_OK;  // the other items still come out
   }
   if (isDir) return S_OK;
@@ -575,7 +688,7 @@ HRESULT CItemSink::GetOutStream(UInt32 index, ISequentialOutStream** stream, Int
       (GetLastError() != ERROR_FILE_EXISTS || !fileSpec->Create_ALWAYS(path.c_str()))) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "创建文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
-    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false);
+    owner.RecordFailure(UtilFunc::ErrorToHresult(err), false, index);
     return S_OK;
   }
   currentPath_ = path;
@@ -589,7 +702,8 @@ HRESULT CItemSink::SetOperationResult(Int32 opResult) {
   if (!whole) {
     // Named here once; every decoder stops soon, the others without a word.
     TLOG_ERROR << "解压文件失败:" << UtilFunc::LogText(owner.names_[index_]) << ",结果:" << opResult;
-    owner.RecordFailure(ItemResultCode(opResult), true);
+    owner.RecordFailure(ItemResultCode(opResult), true, index_);
+    *halt_ = true;  // the rest of this run comes after the damage
     // The reader has already closed the stream; a damaged file must not stay.
     if (!currentPath_.empty()) DeleteFileW(currentPath_.c_str());
   }
@@ -651,6 +765,21 @@ std::unique_ptr<MemoryFile> C7zDecompressImpl::NextFinishedFile(HRESULT* stop) {
 }
 
 HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
+  bool returned = false;
+  const HRESULT hr = UtilFunc::Guarded("写入文件", [&] {
+    const HRESULT r = WriteOut(folder);
+    returned = true;
+    return r;
+  });
+  if (!returned) {
+    // The decoders must neither wait for this writer nor go on buffering for it.
+    SetWriterActive(false);
+    RecordFailure(hr, true);
+  }
+  return hr;
+}
+
+HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
   {
     std::unique_lock<std::mutex> lock(queueLock_);
     queueChanged_.wait(lock, [this] { return !memoryExpected_ || cancel_; });
@@ -673,6 +802,7 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
   }
   SetWriterActive(true);
   HRESULT stop = S_OK;
+  UInt32 resultItem = kUnknownItem;
   uint32_t i = 0;
   UtilFunc::CKnownFolders folders;
   while (std::unique_ptr<MemoryFile> file = NextFinishedFile(&stop)) {
@@ -687,18 +817,32 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = UtilFunc::ErrorToHresult(err);
     } else if (!file->isDir) {
-      hr = UtilFunc::WriteMemoryFile(path, *file);
+      hr = UtilFunc::WriteMemoryFile(path, *file, &cancel_);
     }
-    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    // Items arrive as the decoders finish them: the earliest in the archive wins.
+    if (FAILED(hr) && hr != E_ABORT && (SUCCEEDED(result) || file->index < resultItem)) {
+      result = hr;
+      resultItem = file->index;
+    }
     const std::wstring name = file->name;
     // Written files are freed at once: the payload is not held twice over.
-    budget_.used -= file->size;
+    budget_.used -= file->held;
     chunkPool_.Give(&file->chunks);
     file.reset();
+    if (hr == E_ABORT) {
+      stop = hr;
+      break;
+    }
     if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }
   SetWriterActive(false);
   if (FAILED(stop)) return stop;
-  std::lock_guard<std::mutex> lock(queueLock_);  // the decoding has ended
-  return FAILED(memoryResult_) ? memoryResult_ : result;
+  HRESULT decoded;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);  // the decoding has ended
+    decoded = memoryResult_;
+  }
+  // A write failure before the decoding's failure in the archive is the cause.
+  if (FAILED(result) && (SUCCEEDED(decoded) || resultItem < FirstFailureItem())) return result;
+  return FAILED(decoded) ? decoded : result;
 }

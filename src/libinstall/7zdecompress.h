@@ -22,18 +22,22 @@ class C7zDecompressImpl;
 // and what becomes of the item under way when the reader stops.
 class CItemSink : public I7zDecompressCallBack {
  public:
-  explicit CItemSink(C7zDecompressImpl* owner) : owner_(owner) {}
+  // `halt` stops this decoder (its reader, its streams and its reports).
+  CItemSink(C7zDecompressImpl* owner, std::atomic<bool>* halt) : owner_(owner), halt_(halt) {}
   HRESULT GetOutStream(UInt32 index, ISequentialOutStream** stream, Int32 askExtractMode) override;
   HRESULT SetOperationResult(Int32 opResult) override;
   // An item cut off by a stop has no verdict: it is incomplete, and its file
   // must not pass for a good one.
   void DropUnfinished();
+  // The item last handed out.
+  UInt32 Current() const { return index_; }
 
  private:
   void Forget();
 
   C7zDecompressImpl* owner_;
-  UInt32 index_ = 0;
+  std::atomic<bool>* halt_;
+  UInt32 index_ = 0xFFFFFFFFu;     // none yet
   MemoryFile* current_ = nullptr;  // memory mode: the item being buffered
   std::wstring currentPath_;       // disk mode: the file being written
   UtilFunc::CKnownFolders folders_;
@@ -57,6 +61,8 @@ class C7zDecompressImpl : public I7zDecompress {
   HRESULT DecompressFile(const std::wstring& archivePath, const std::wstring& folder) override;
   HRESULT DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) override;
   HRESULT DecompressToMemory(const void* data, uint64_t size) override;
+  HRESULT DecompressMapped(const MappedArchive& archive, const std::wstring& folder) override;
+  HRESULT DecompressMappedToMemory(const MappedArchive& archive) override;
   HRESULT WriteMemoryFiles(const std::wstring& folder) override;
   void Cancel() override;
   void SetMemoryLimit(uint64_t bytes) override;
@@ -64,16 +70,26 @@ class C7zDecompressImpl : public I7zDecompress {
   void SetDecoderCount(unsigned count) override { decoderCount_ = count; }
   void SetDecoderBudget(uint64_t bytes) override { decoderBudget_ = bytes; }
 
+  // Where a test makes an allocation fail (by throwing from the hook).
+  enum class FaultPoint { HelperStart, HelperOpen, Decode };
+  void SetFaultHook(std::function<void(FaultPoint)> hook) { faultHook_ = std::move(hook); }
+
   // Bytes held by memory files not yet written out.
   uint64_t BufferedBytes() const { return budget_.used; }
   DecodeStats LastDecodeStats() const;
 
  private:
   friend class CItemSink;
+  static const UInt32 kUnknownItem = 0xFFFFFFFFu;
   // Each decoder reads through a stream of its own over the same archive.
   using StreamOpener = std::function<HRESULT(IInStream**)>;
 
+  StreamOpener MemoryOpener(const void* data, uint64_t size);
+  StreamOpener MappedOpener(const MappedArchive& archive);
+  HRESULT DiskExtract(const std::wstring& folder, const StreamOpener& open);
+  HRESULT MemoryExtract(const StreamOpener& open);
   HRESULT SetOutputFolder(const std::wstring& folder);
+  void Fault(FaultPoint point);
   HRESULT OpenAndExtract(const StreamOpener& open);
   HRESULT CheckItems(std::vector<UtilFunc::ItemBlock>* blocks);
   HRESULT ItemName(UInt32 index, std::wstring* name);
@@ -81,14 +97,18 @@ class C7zDecompressImpl : public I7zDecompress {
   HRESULT ExtractParallel(const StreamOpener& open, const std::vector<UtilFunc::BlockBatch>& batches,
                           unsigned decoders);
   // Records the run's first failure; with stopAll every decoder stops soon.
-  void RecordFailure(HRESULT hr, bool stopAll);
+  // Of several failures, the one of the item earliest in the archive wins,
+  // whichever came first in time; a stop (E_ABORT) never beats a failure.
+  void RecordFailure(HRESULT hr, bool stopAll, UInt32 item = kUnknownItem);
   HRESULT FirstFailure();
-  HRESULT ReportBuffered(UInt32 index);
-  void WaitForWriter();
+  UInt32 FirstFailureItem();
+  HRESULT ReportBuffered(UInt32 index, const std::atomic<bool>& halt);
+  void WaitForWriter(const std::atomic<bool>& halt);
   void SetWriterActive(bool active);
   void FreeMemoryFiles();
   HRESULT CheckTargets(uint32_t* total);
   std::unique_ptr<MemoryFile> NextFinishedFile(HRESULT* stop);
+  HRESULT WriteOut(const std::wstring& folder);
 
   I7zDecompressProgressCallBack* progress_ = nullptr;
   int memoryMode_ = 0;
@@ -121,8 +141,19 @@ class C7zDecompressImpl : public I7zDecompress {
 
   mutable std::mutex failLock_;
   HRESULT firstFailure_ = S_OK;
-  UtilFunc::CDecoderGate* gate_ = nullptr;  // of the parallel run under way
+  UInt32 firstFailureItem_ = kUnknownItem;
+  // Of the parallel run under way: its gate, each decoder's run and stop,
+  // and the run of each item. A failure stops only the decoders of later
+  // runs, so that one earlier in the archive is still found.
+  struct CDecoderSlot {
+    std::atomic<size_t> ticket{0};
+    std::atomic<bool> halt{false};
+  };
+  UtilFunc::CDecoderGate* gate_ = nullptr;
+  std::vector<CDecoderSlot>* slots_ = nullptr;
+  const std::vector<size_t>* runOf_ = nullptr;
   DecodeStats stats_;
+  std::function<void(FaultPoint)> faultHook_;
 
   std::mutex progressLock_;  // reports leave one at a time, in rising order
   uint32_t buffered_ = 0;
@@ -133,8 +164,9 @@ class C7zDecompressImpl : public I7zDecompress {
 
 namespace UtilFunc {
 // Writes one buffered item into a new file. Items of 4 GiB or more fail; a
-// failed file is removed.
-HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file);
+// failed file is removed. A raised `cancel` stops it between two chunks
+// (E_ABORT), so that a large file on a slow disk does not hold a cancel up.
+HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const std::atomic<bool>* cancel = nullptr);
 // An HRESULT as the log shows it: "0x80004005".
 std::string HresultText(HRESULT hr);
 }  // namespace UtilFunc

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "libinstall/chunkpool.h"
 #include "libinstall/i7zdecompress.h"
 
@@ -19,24 +20,27 @@
 
 // One archive item buffered in memory: the chunks in write order.
 struct MemoryFile {
-  std::wstring name;  // the item path as the archive gives it
-  uint64_t size = 0;  // sum of the chunk sizes
+  std::wstring name;   // the item path as the archive gives it
+  uint32_t index = 0;  // in the archive
+  uint64_t size = 0;   // sum of the chunk sizes
+  uint64_t held = 0;   // what the chunks hold: a buffer takes its whole size class
   std::list<std::vector<uint8_t>> chunks;
   bool isDir = false;
   bool complete = false;  // the reader reported the item whole
   bool finished = false;  // the reader's verdict arrived (whole or not)
 };
 
-// Bytes buffered so far against the cap set by SetMemoryLimit.
+// Bytes the buffers hold so far against the cap set by SetMemoryLimit.
 // The decoding thread adds, the writing thread takes away.
 struct CMemoryBudget {
   uint64_t limit = UINT64_MAX;
   std::atomic<uint64_t> used{0};
 };
 
-// A read-only stream over a block of memory (the mapped installer image).
-Z7_CLASS_IMP_IInStream(CInMemStream) public
-    : CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
+// A read-only stream over a block of memory.
+Z7_CLASS_IMP_IInStream(CInMemStream)
+public:
+CInMemStream(const void* data, uint64_t size, const std::atomic<bool>* cancel)
     : data_(static_cast<const uint8_t*>(data)), size_(size), cancel_(cancel) {}
 
 private:
@@ -44,6 +48,35 @@ const uint8_t* data_;  // not owned
 uint64_t pos_ = 0;
 uint64_t size_;
 const std::atomic<bool>* cancel_;
+}
+;
+
+// A read-only stream over an archive inside a file mapping, seen through a
+// view of about `window` bytes that moves along with the reads: a package of
+// several GiB never takes more address space than that.
+Z7_CLASS_IMP_IInStream(CMappedWindowStream)
+public:
+CMappedWindowStream(const MappedArchive& archive, const std::atomic<bool>* cancel)
+    : mapping_(archive.mapping),
+      offset_(archive.offset),
+      size_(archive.size),
+      window_(archive.window),
+      cancel_(cancel) {}
+
+private:
+// Maps the view so that it holds the byte at stream position `pos`.
+HRESULT MoveWindow(uint64_t pos);
+
+HANDLE mapping_;  // not owned
+uint64_t offset_;
+uint64_t size_;
+uint64_t window_;
+const std::atomic<bool>* cancel_;
+uint64_t pos_ = 0;
+UtilFunc::CMapView view_;
+const uint8_t* viewBase_ = nullptr;  // the byte at stream position viewStart_
+uint64_t viewStart_ = 0;
+uint64_t viewSize_ = 0;
 }
 ;
 

@@ -1,6 +1,7 @@
 #include "libinstall/blockplan.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <unordered_set>
 
 namespace UtilFunc {
@@ -17,8 +18,33 @@ const uint64_t kSmallestRunPerDecoder = 16;
 }  // namespace
 
 unsigned DecoderCount(unsigned processors, unsigned requested, size_t blocks) {
-  const unsigned wanted = requested ? requested : std::max(1u, processors);
+  const unsigned wanted = std::min(kMaxDecoders, requested ? requested : std::max(1u, processors));
   return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, blocks)));
+}
+
+uint64_t CoderMemory(const std::wstring& method) {
+  uint64_t total = 0;
+  const std::wstring coder = L"LZMA:";
+  for (size_t at = method.find(coder); at != std::wstring::npos; at = method.find(coder, at + 1)) {
+    // Only LZMA itself, not LZMA2 (which this reader refuses anyway).
+    if (at > 0 && method[at - 1] != L' ') continue;
+    size_t pos = at + coder.size();
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (; pos < method.size() && iswdigit(method[pos]) && digits < 10; ++pos, ++digits)
+      value = value * 10 + (method[pos] - L'0');
+    if (!digits) continue;
+    // A bare number is a power of two; otherwise b, k or m follows.
+    const wchar_t unit = pos < method.size() ? method[pos] : L' ';
+    if (unit == L'm')
+      value <<= 20;
+    else if (unit == L'k')
+      value <<= 10;
+    else if (unit != L'b')
+      value = value < 64 ? 1ull << value : 0;
+    total += value;
+  }
+  return total;
 }
 
 size_t CountBlocks(const std::vector<ItemBlock>& items) {
@@ -52,8 +78,9 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
   uint64_t runBlocks = 0;
   uint64_t blockBytes = 0;
   uint32_t block = kNoBlock;
+  uint64_t blockCoder = 0;
   auto closeBlock = [&] {
-    run.cost = std::max(run.cost, blockBytes);
+    run.cost = std::max(run.cost, blockCoder + blockBytes);
     runBytes += blockBytes;
     blockBytes = 0;
     ++runBlocks;
@@ -80,6 +107,7 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
     }
     run.items.push_back(i);
     blockBytes += item.size;
+    blockCoder = item.coderMemory;
   }
   if (block != kNoBlock) closeBlock();
   closeRun();
@@ -90,9 +118,10 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
 bool CDecoderGate::Enter(size_t ticket, uint64_t cost) {
   std::unique_lock<std::mutex> lock(lock_);
   changed_.wait(lock, [&] {
-    return stopped_ || (ticket == nextTicket_ && (running_ == 0 || (cost <= budget_ && used_ <= budget_ - cost)));
+    return stopped_ || ticket > stopAfter_ ||
+           (ticket == nextTicket_ && (running_ == 0 || (cost <= budget_ && used_ <= budget_ - cost)));
   });
-  if (stopped_) return false;
+  if (stopped_ || ticket > stopAfter_) return false;
   ++nextTicket_;
   ++running_;
   used_ += cost;
@@ -115,6 +144,14 @@ void CDecoderGate::Stop() {
   {
     std::lock_guard<std::mutex> lock(lock_);
     stopped_ = true;
+  }
+  changed_.notify_all();
+}
+
+void CDecoderGate::StopAfter(size_t ticket) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    stopAfter_ = std::min(stopAfter_, ticket);
   }
   changed_.notify_all();
 }

@@ -4,8 +4,10 @@
 // the gate that keeps the blocks being decoded at once within a memory
 // budget.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace UtilFunc {
@@ -17,18 +19,26 @@ const uint32_t kNoBlock = 0xFFFFFFFFu;
 struct ItemBlock {
   uint32_t block = kNoBlock;
   uint64_t size = 0;
+  uint64_t coderMemory = 0;  // what its block's decoders allocate (CoderMemory)
 };
+
+// What the decoders of a block allocate, from the archive's method text
+// ("BCJ2 LZMA:27 LZMA:20 LZMA:20", "LZMA:768k"): the dictionaries its coder
+// properties name, which a decoder takes whole whatever the block's size.
+uint64_t CoderMemory(const std::wstring& method);
 
 // Items that one decoder extracts in one go: whole blocks, ascending.
 struct BlockBatch {
   std::vector<uint32_t> items;
-  // The largest block of the run: a decoder's dictionary never holds more
-  // than its block, so this bounds what the decoder keeps in memory.
+  // What a decoder holds for the run at most: a block's dictionaries and
+  // the block's bytes in progress, for its largest block.
   uint64_t cost = 0;
 };
 
-// The decoders to run: the processors, at most one per block; `requested`
-// (nonzero) overrides the processors.
+// The decoders to run: the processors, at most one per block and never more
+// than kMaxDecoders; `requested` (nonzero) overrides the processors.
+const unsigned kMaxDecoders = sizeof(void*) < 8 ? 8 : 64;  // 2 GiB of address space
+
 unsigned DecoderCount(unsigned processors, unsigned requested, size_t blocks);
 
 // Number of distinct blocks among the items.
@@ -50,6 +60,8 @@ class CDecoderGate {
   bool Enter(size_t ticket, uint64_t cost);
   void Leave(uint64_t cost);
   void Stop();
+  // Runs after `ticket` no longer start; those up to it still do.
+  void StopAfter(size_t ticket);
   // Most runs under way at once, and the most budget they held while more
   // than one was under way.
   unsigned PeakRuns() const;
@@ -63,6 +75,7 @@ class CDecoderGate {
   unsigned running_ = 0;
   uint64_t used_ = 0;
   bool stopped_ = false;
+  size_t stopAfter_ = SIZE_MAX;
   unsigned peakRuns_ = 0;
   uint64_t peakShared_ = 0;
 };

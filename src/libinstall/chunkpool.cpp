@@ -14,6 +14,11 @@ int CChunkPool::ClassOf(size_t capacity) {
   return -1;
 }
 
+uint64_t CChunkPool::HeldFor(size_t size) {
+  const int c = ClassOf(size);
+  return c < 0 ? size : kSmallest << c;
+}
+
 std::vector<uint8_t> CChunkPool::Take(const uint8_t* data, size_t size) {
   std::vector<uint8_t> chunk;
   const int c = ClassOf(size);

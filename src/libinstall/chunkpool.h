@@ -15,6 +15,8 @@ class CChunkPool {
   static constexpr uint64_t kDefaultKeep = 32ull << 20;
   explicit CChunkPool(uint64_t keepBytes = kDefaultKeep) : keep_(keepBytes) {}
 
+  // What a buffer for `size` bytes holds: its whole class, or just the size.
+  static uint64_t HeldFor(size_t size);
   // A buffer holding a copy of `size` bytes; throws std::bad_alloc.
   std::vector<uint8_t> Take(const uint8_t* data, size_t size);
   // Back for reuse; what is over the limit is freed.

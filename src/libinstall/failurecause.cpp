@@ -9,6 +9,10 @@ FailureCause CauseOfError(DWORD err) {
     case ERROR_WRITE_PROTECT:
     case ERROR_PRIVILEGE_NOT_HELD:
       return FailureCause::NoPermission;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_COMMITMENT_LIMIT:
+      return FailureCause::OutOfMemory;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
@@ -29,6 +33,7 @@ FailureCause CauseOfResult(HRESULT hr) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32) return CauseOfError(HRESULT_CODE(hr));
   // An unknown coder in the archive: a package this program cannot read.
   if (hr == E_NOTIMPL) return FailureCause::DamagedPackage;
+  if (hr == E_OUTOFMEMORY) return FailureCause::OutOfMemory;
   return FailureCause::Other;
 }
 
@@ -45,7 +50,7 @@ const char* CauseLogText(FailureCause cause) {
     case FailureCause::FileInUse:
       return "文件被占用";
     case FailureCause::OutOfMemory:
-      return "内存不足，请关闭其他程序后重试";
+      return "内存不足";
     case FailureCause::Other:
       break;
   }

@@ -12,7 +12,7 @@ enum class FailureCause {
   NoPermission,    // the folder cannot be written to
   FileInUse,       // a file to be replaced is held open by a program
   Other,           // anything else: the log tells
-  OutOfMemory,     // 内存不足，请关闭其他程序后重试
+  OutOfMemory,     // an allocation or a mapping failed: close other programs
 };
 
 // The kind of a system error code (GetLastError).

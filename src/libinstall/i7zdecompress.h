@@ -20,6 +20,16 @@ class I7zDecompressProgressCallBack {
   virtual void OnDecompressProgress(int type, uint32_t total, uint32_t index, const std::wstring& name) = 0;
 };
 
+// An archive at `offset` of a read-only file mapping, `size` bytes long, read
+// through a view of at most about `window` bytes that moves as reading
+// advances (plus the allocation granularity the view's start is rounded to).
+struct MappedArchive {
+  HANDLE mapping = nullptr;  // not owned; must outlive the call
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t window = 64ull << 20;
+};
+
 // Every Decompress* call answers S_OK only when each item came out whole;
 // otherwise the first failure (open error, bad item name, data or CRC error,
 // unsupported method, write failure, E_OUTOFMEMORY, E_ABORT). A damaged item
@@ -31,6 +41,9 @@ class I7zDecompress {
   virtual HRESULT DecompressFile(const std::wstring& archivePath, const std::wstring& folder) = 0;
   virtual HRESULT DecompressBuffer(const void* data, uint64_t size, const std::wstring& folder) = 0;
   virtual HRESULT DecompressToMemory(const void* data, uint64_t size) = 0;
+  // The same two over a mapped archive; each decoder has a window of its own.
+  virtual HRESULT DecompressMapped(const MappedArchive& archive, const std::wstring& folder) = 0;
+  virtual HRESULT DecompressMappedToMemory(const MappedArchive& archive) = 0;
   // Writes the buffered items into `folder` and frees each once written. It
   // may run on another thread while DecompressToMemory is still decoding: it
   // then writes every item as soon as the reader has finished it and returns

@@ -1,8 +1,10 @@
 #include "libinstall/packageextract.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
+#include "common/exceptionguard.h"
 #include "common/log.h"
 #include "common/specialfolders.h"
 #include "common/utilfunc.h"
@@ -11,13 +13,17 @@
 namespace {
 
 // TARROW_DECODERS=n runs n decoders instead of one per processor: the
-// benchmark sets it to compare one decoder with all.
+// benchmark sets it to compare one decoder with all. Never more than the
+// processors: the shipped installer reads it too.
 unsigned DecodersFromEnvironment() {
   wchar_t value[16] = {};
   const DWORD n = GetEnvironmentVariableW(L"TARROW_DECODERS", value, 16);
   if (n == 0 || n >= 16) return 0;
   const long count = wcstol(value, nullptr, 10);
-  return count > 0 && count <= 256 ? static_cast<unsigned>(count) : 0;
+  SYSTEM_INFO info = {};
+  GetSystemInfo(&info);
+  const long processors = info.dwNumberOfProcessors ? static_cast<long>(info.dwNumberOfProcessors) : 1;
+  return count > 0 ? static_cast<unsigned>(std::min(count, processors)) : 0;
 }
 
 }  // namespace
@@ -35,6 +41,8 @@ void CPackageExtract::OnDecompressProgress(int type, uint32_t total, uint32_t in
 }
 
 void CPackageExtract::SetImagePath(const std::wstring& path) { imagePath_ = path; }
+
+void CPackageExtract::SetMappingWindow(uint64_t bytes) { mappingWindow_ = bytes; }
 
 void CPackageExtract::SetPreloadLimit(uint64_t bytes) {
   preloadLimit_ = bytes;
@@ -96,22 +104,27 @@ DWORD CPackageExtract::PreloadThread() {
 }
 
 DWORD CPackageExtract::DecodeToMemory() {
-  HRESULT hr;
-  try {
-    if (!MapPackage()) {
-      preloadResult_ = mapResult_;
-      return static_cast<DWORD>(-1);
-    }
-    hr = decompress_->DecompressToMemory(static_cast<const uint8_t*>(view_.get()) + archiveStart_,
-                                         fileSize_ - archiveStart_);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
-  }
+  const HRESULT hr = UtilFunc::Guarded("预解压", [this] {
+    if (!MapPackage()) return mapResult_;
+    return decompress_->DecompressMappedToMemory(Archive());
+  });
   if (hr == E_OUTOFMEMORY) TLOG_ERROR << "预解压内存不足,安装时将直接解压";
   preloadResult_ = hr;
   return SUCCEEDED(hr) ? 0 : static_cast<DWORD>(-1);
 }
 
+MappedArchive CPackageExtract::Archive() const {
+  MappedArchive archive;
+  archive.mapping = mapping_.get();
+  archive.offset = archiveStart_;
+  archive.size = fileSize_ - archiveStart_;
+  archive.window = mappingWindow_;
+  return archive;
+}
+
+// The package is mapped, not read into memory, and only a window of it at a
+// time: the decoders' views move along the archive, so that a package of
+// several GiB fits a 32-bit address space.
 bool CPackageExtract::MapPackage() {
   if (mapped_) return true;
   const std::wstring path = imagePath_.empty() ? UtilFunc::ModulePath() : imagePath_;
@@ -130,19 +143,26 @@ bool CPackageExtract::MapPackage() {
     mapResult_ = UtilFunc::ErrorToHresult(err);
     return false;
   }
+  UtilFunc::PackageHeader header;
+  const bool found = UtilFunc::ParsePackageHeader(
+      [&file](uint64_t offset, uint8_t* out, uint32_t n) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD read = 0;
+        return ReadFile(file.get(), out, n, &read, &at) && read == n;
+      },
+      static_cast<uint64_t>(size.QuadPart), &header);
+  if (!found) {
+    TLOG_ERROR << "安装程序中没有有效的安装包:" << UtilFunc::LogText(path);
+    mapResult_ = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
+    return false;
+  }
   mapping_.reset(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (mapping_) view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!mapping_ || !view_) {
+  if (!mapping_) {
     const DWORD err = GetLastError();
     TLOG_ERROR << "映射安装程序文件失败:" << UtilFunc::LogText(path) << ",last error:" << err;
     mapResult_ = UtilFunc::ErrorToHresult(err);
-    return false;
-  }
-  UtilFunc::PackageHeader header;
-  if (!UtilFunc::ParsePackageHeader(static_cast<const uint8_t*>(view_.get()), static_cast<uint64_t>(size.QuadPart),
-                                    &header)) {
-    TLOG_ERROR << "安装程序中没有有效的安装包:" << UtilFunc::LogText(path);
-    mapResult_ = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
     return false;
   }
   fileSize_ = static_cast<uint64_t>(size.QuadPart);
@@ -155,6 +175,10 @@ bool CPackageExtract::MapPackage() {
 
 HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
   UtilFunc::CCriticalSectionGuard guard(lock_);
+  return UtilFunc::Guarded("释放文件", [&] { return ExtractLocked(folder); });
+}
+
+HRESULT CPackageExtract::ExtractLocked(const std::wstring& folder) {
   if (thread_) {
     // Each item is written as soon as the preload has it whole, while the
     // preload goes on decoding the rest; this returns once the preload ended
@@ -173,6 +197,5 @@ HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
   if (cancelled_) return E_ABORT;
   if (!decompress_) CreateDecompressor();
   if (!MapPackage()) return mapResult_;
-  return decompress_->DecompressBuffer(static_cast<const uint8_t*>(view_.get()) + archiveStart_,
-                                       fileSize_ - archiveStart_, folder);
+  return decompress_->DecompressMapped(Archive(), folder);
 }

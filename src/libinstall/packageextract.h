@@ -32,6 +32,8 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   // The installer file to read; the running module unless set. Call before
   // StartPreload / ExtractTo.
   void SetImagePath(const std::wstring& path);
+  // How much of the package each decoder sees at once (default 64 MiB).
+  void SetMappingWindow(uint64_t bytes);
   // Caps the memory the preload may fill; past it ExtractTo unpacks directly.
   void SetPreloadLimit(uint64_t bytes);
   // Blocks decoded at once (0: one per processor) and what they may hold
@@ -54,13 +56,15 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   DWORD PreloadThread();
   DWORD DecodeToMemory();
   void CreateDecompressor();
+  HRESULT ExtractLocked(const std::wstring& folder);
+  MappedArchive Archive() const;
 
   IPackageExtractProgressCallBack* target_ = nullptr;
   std::unique_ptr<I7zDecompress> decompress_;
   UtilFunc::CHandle thread_;
   UtilFunc::CCriticalSection lock_;
   UtilFunc::CHandle mapping_;
-  UtilFunc::CMapView view_;
+  uint64_t mappingWindow_ = MappedArchive().window;
   uint64_t fileSize_ = 0;
   uint64_t archiveStart_ = 0;
   bool mapped_ = false;

@@ -6,6 +6,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "common/exceptionguard.h"
 #include "common/log.h"
 #include "skinui/resdoc.h"
 
@@ -38,6 +40,14 @@ std::mutex& CacheLock() {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<void (*)(uint32_t)> g_decodeHook{nullptr};
+
+}  // namespace
+
+void SetSkinImageDecodeHook(void (*hook)(uint32_t id)) { g_decodeHook = hook; }
 
 bool HasSkinImageResource(const std::wstring& type, uint32_t id) {
   return FindResourceW(nullptr, MAKEINTRESOURCEW(id & 0xFFFF), type.c_str()) != nullptr;
@@ -139,7 +149,16 @@ Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id) {
   if (it != cache.end()) return it->second.image.get();
   Decoding().insert(id);
   lock.unlock();
-  CachedImage decoded = Decode(type, id);
+  CachedImage decoded;
+  // However the decoding ends, the id is no longer being decoded: a caller
+  // waiting for it must not wait for ever. A failed decoding caches nothing.
+  try {
+    if (g_decodeHook) g_decodeHook(id);
+    decoded = Decode(type, id);
+  } catch (...) {
+    UtilFunc::CaughtExceptionResult("解码图片");
+    decoded = CachedImage();
+  }
   lock.lock();
   Decoding().erase(id);
   DecodeDone().notify_all();

@@ -12,6 +12,9 @@
 // call it; a call for an image another thread is decoding waits for that
 // one, other images are decoded meanwhile.
 Gdiplus::Image* GetSkinImage(const std::wstring& type, uint32_t id);
+// Called with the id before each decoding; a test throws from it to stand for
+// a decoder that fails with an exception. Null by default.
+void SetSkinImageDecodeHook(void (*hook)(uint32_t id));
 // Whether the program's file holds the resource, without decoding it.
 bool HasSkinImageResource(const std::wstring& type, uint32_t id);
 

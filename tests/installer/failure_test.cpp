@@ -23,6 +23,7 @@ TEST_F(InstallDlgTest, FailurePageNamesTheCause) {
       {FailureCause::DiskFull, L"faildiskfull"},
       {FailureCause::NoPermission, L"failpermission"},
       {FailureCause::FileInUse, L"failinuse"},
+      {FailureCause::OutOfMemory, L"failmemory"},
       {FailureCause::Other, L"failother"},
       {FailureCause::None, L"failother"},
   };

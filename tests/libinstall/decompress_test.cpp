@@ -70,11 +70,14 @@ class CBufferWatch : public I7zDecompressProgressCallBack {
     if (testutil::IsDir(path)) return;  // an empty folder holds no bytes
     ASSERT_TRUE(testutil::ReadFile(path, &bytes)) << testing::PrintToString(path);
     written += bytes.size();
-    EXPECT_EQ(start - written, dec->BufferedBytes()) << testing::PrintToString(name);
+    // The buffers held at least the file's bytes (each a whole size class).
+    const uint64_t now = dec->BufferedBytes();
+    EXPECT_GE(held - now, bytes.size()) << testing::PrintToString(name);
+    held = now;
   }
   C7zDecompressImpl* dec = nullptr;
   std::wstring folder;
-  uint64_t start = 0;
+  uint64_t held = 0;
   uint64_t written = 0;
 };
 
@@ -87,10 +90,10 @@ TEST(Decompress, WriteOutFreesEachFileOnceWritten) {
   watch.folder = dir.path() + L"stage\\";
   dec.SetProgressCallBack(&watch);
   ASSERT_EQ(S_OK, dec.DecompressToMemory(archive.data(), archive.size()));
-  watch.start = dec.BufferedBytes();
-  EXPECT_GT(watch.start, 65536u);
+  const uint64_t start = watch.held = dec.BufferedBytes();
+  EXPECT_GT(start, 65536u);
   EXPECT_EQ(S_OK, dec.WriteMemoryFiles(watch.folder));
-  EXPECT_EQ(watch.start, watch.written);
+  EXPECT_GE(start, watch.written);
   EXPECT_EQ(0u, dec.BufferedBytes());
 }
 

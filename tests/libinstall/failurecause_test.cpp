@@ -9,12 +9,21 @@ TEST(FailureCause, SystemErrorsByKind) {
     DWORD err;
     FailureCause cause;
   } cases[] = {
-      {ERROR_DISK_FULL, FailureCause::DiskFull},          {ERROR_HANDLE_DISK_FULL, FailureCause::DiskFull},
-      {ERROR_ACCESS_DENIED, FailureCause::NoPermission},  {ERROR_WRITE_PROTECT, FailureCause::NoPermission},
-      {ERROR_SHARING_VIOLATION, FailureCause::FileInUse}, {ERROR_LOCK_VIOLATION, FailureCause::FileInUse},
-      {ERROR_USER_MAPPED_FILE, FailureCause::FileInUse},  {ERROR_CRC, FailureCause::DamagedPackage},
-      {ERROR_BAD_FORMAT, FailureCause::DamagedPackage},   {ERROR_INVALID_DATA, FailureCause::DamagedPackage},
-      {ERROR_PATH_NOT_FOUND, FailureCause::Other},        {0, FailureCause::Other},
+      {ERROR_DISK_FULL, FailureCause::DiskFull},
+      {ERROR_HANDLE_DISK_FULL, FailureCause::DiskFull},
+      {ERROR_ACCESS_DENIED, FailureCause::NoPermission},
+      {ERROR_WRITE_PROTECT, FailureCause::NoPermission},
+      {ERROR_SHARING_VIOLATION, FailureCause::FileInUse},
+      {ERROR_LOCK_VIOLATION, FailureCause::FileInUse},
+      {ERROR_USER_MAPPED_FILE, FailureCause::FileInUse},
+      {ERROR_CRC, FailureCause::DamagedPackage},
+      {ERROR_BAD_FORMAT, FailureCause::DamagedPackage},
+      {ERROR_INVALID_DATA, FailureCause::DamagedPackage},
+      {ERROR_NOT_ENOUGH_MEMORY, FailureCause::OutOfMemory},
+      {ERROR_OUTOFMEMORY, FailureCause::OutOfMemory},
+      {ERROR_COMMITMENT_LIMIT, FailureCause::OutOfMemory},
+      {ERROR_PATH_NOT_FOUND, FailureCause::Other},
+      {0, FailureCause::Other},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CauseOfError(c.err), c.cause) << c.err;
@@ -27,7 +36,9 @@ TEST(FailureCause, ResultsWithoutASystemCode) {
   EXPECT_EQ(CauseOfResult(E_NOTIMPL), FailureCause::DamagedPackage);
   EXPECT_EQ(CauseOfResult(E_FAIL), FailureCause::Other);
   EXPECT_EQ(CauseOfResult(E_ABORT), FailureCause::Other);
-  EXPECT_EQ(CauseOfResult(E_OUTOFMEMORY), FailureCause::Other);
+  // A failed allocation or mapping has advice of its own.
+  EXPECT_EQ(CauseOfResult(E_OUTOFMEMORY), FailureCause::OutOfMemory);
+  EXPECT_STREQ(CauseLogText(FailureCause::OutOfMemory), "内存不足");
 }
 
 TEST(FailureCause, TheFirstNotedCauseStays) {

@@ -4,11 +4,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "libinstall/7zdecompress.h"
+#include "libinstall/failurecause.h"
 #include "libinstall/packageextract.h"
 #include "payloadfixture.h"
 #include "support/testutil.h"
@@ -62,13 +67,17 @@ struct Outcome {
   std::string log;
 };
 
-Outcome Extract(const wchar_t* image, bool preload, unsigned decoders, CRecorder* rec = nullptr) {
+// `blocked`: a folder made where that file must go, so that it cannot be written.
+Outcome Extract(const wchar_t* image, bool preload, unsigned decoders, CRecorder* rec = nullptr, uint64_t window = 0,
+                const wchar_t* blocked = nullptr) {
   testutil::CTempDir dir;
+  if (blocked) EXPECT_TRUE(testutil::WriteFileMkdirs(dir.path() + blocked + L"\\x", "x"));
   const size_t logStart = testutil::LogSize();
   HRESULT hr;
   {
     CPackageExtract extract;
     extract.SetDecoderCount(decoders);
+    if (window) extract.SetMappingWindow(window);
     extract.SetImagePath(Fixture(image));
     if (rec) rec->extract = &extract;
     if (preload) extract.StartPreload(rec);
@@ -112,6 +121,50 @@ TEST(ParallelExtract, EveryDecoderCountGivesTheSameTreeAndRisingReports) {
         if (preload) {
           EXPECT_EQ(rec.indices[0].size(), rec.indices[1].size());
         }
+      }
+    }
+  }
+}
+
+// Each decoder sees the package through a view of 4 KiB beside the byte it
+// reads: the views move hundreds of times, the tree is the same.
+TEST(ParallelExtract, ATinyMappingWindowGivesTheSameTree) {
+  const uint64_t window = 4096;
+  struct Case {
+    const wchar_t* image;
+    Tree expected;
+  };
+  const Case cases[] = {{L"many.exe", ExpectedManyTree()}, {L"good.exe", ExpectedGood()}};
+  for (const Case& c : cases) {
+    std::string image;
+    ASSERT_TRUE(testutil::ReadFile(Fixture(c.image), &image));
+    ASSERT_GT(image.size(), 16 * window);
+    for (unsigned decoders : kDecoders) {
+      for (bool preload : {true, false}) {
+        SCOPED_TRACE(testing::PrintToString(c.image) + " decoders " + std::to_string(decoders) + " preload " +
+                     std::to_string(preload));
+        Outcome run = Extract(c.image, preload, decoders, nullptr, window);
+        EXPECT_EQ(S_OK, run.hr);
+        EXPECT_EQ(c.expected, run.tree);
+      }
+    }
+  }
+}
+
+// A file that cannot be written before a damaged item in the archive: the
+// write failure is the cause, whichever decoder got where first.
+TEST(ParallelExtract, AnEarlierWriteFailureBeatsALaterDamagedItem) {
+  const wchar_t* const blocked[] = {L"inst\\stage\\p02.bin", L"inst\\stage\\p12.bin"};
+  for (const wchar_t* file : blocked) {
+    // What writing that file fails with, in the undamaged package.
+    const HRESULT writeError = Extract(L"many.exe", false, 1, nullptr, 0, file).hr;
+    ASSERT_TRUE(FAILED(writeError));
+    ASSERT_NE(HRESULT_FROM_WIN32(ERROR_CRC), writeError);
+    for (unsigned decoders : kDecoders) {
+      for (bool preload : {true, false}) {
+        SCOPED_TRACE(testing::PrintToString(file) + " decoders " + std::to_string(decoders) + " preload " +
+                     std::to_string(preload));
+        EXPECT_EQ(writeError, Extract(L"damaged-second.exe", preload, decoders, nullptr, 0, file).hr);
       }
     }
   }
@@ -187,6 +240,113 @@ TEST(ParallelExtract, BlockBeyondTheBudgetDecodesAlone) {
   }
 }
 
+// Faults where memory runs short: a helper that cannot start or open its
+// reader leaves fewer decoders; one that fails while decoding fails the
+// extraction with its cause, and nothing ends the process.
+TEST(ParallelExtract, FaultsInTheDecodersEndAsResults) {
+  using Point = C7zDecompressImpl::FaultPoint;
+  struct Case {
+    Point point;
+    bool badAlloc;  // else another std::exception
+    HRESULT hr;
+    unsigned decoders;  // that ran; 0: as the timing has it
+  };
+  const Case cases[] = {
+      {Point::HelperStart, true, S_OK, 1},     {Point::HelperStart, false, S_OK, 1},
+      {Point::HelperOpen, true, S_OK, 1},      {Point::Decode, true, E_OUTOFMEMORY, 0},
+      {Point::Decode, false, E_UNEXPECTED, 0},
+  };
+  std::string archive;
+  ASSERT_TRUE(testutil::ReadFile(Fixture(L"many.7z"), &archive));
+  for (const Case& c : cases) {
+    for (bool memory : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.point)) + " bad_alloc " + std::to_string(c.badAlloc) + " memory " +
+                   std::to_string(memory));
+      testutil::CTempDir dir;
+      const size_t logStart = testutil::LogSize();
+      C7zDecompressImpl dec;
+      dec.SetDecoderCount(2);
+      std::atomic<bool> thrown{false};
+      dec.SetFaultHook([&](Point point) {
+        if (point != c.point || thrown.exchange(true)) return;
+        if (c.badAlloc) throw std::bad_alloc();
+        throw std::runtime_error("fault");
+      });
+      HRESULT hr;
+      if (memory) {
+        hr = dec.DecompressToMemory(archive.data(), archive.size());
+        const HRESULT written = dec.WriteMemoryFiles(dir.path() + L"inst\\stage");
+        if (SUCCEEDED(hr)) hr = written;
+      } else {
+        hr = dec.DecompressBuffer(archive.data(), archive.size(), dir.path() + L"inst\\stage");
+      }
+      EXPECT_EQ(c.hr, hr);
+      EXPECT_TRUE(thrown);
+      if (SUCCEEDED(c.hr)) {
+        EXPECT_EQ(ExpectedManyTree(), ReadTree(dir.path()));
+      } else {
+        EXPECT_EQ(1u, Occurrences(testutil::LogTail(logStart), "解码安装包失败")) << testutil::LogTail(logStart);
+      }
+      if (c.decoders) {
+        EXPECT_EQ(c.decoders, dec.LastDecodeStats().decoders);
+      }
+    }
+  }
+  EXPECT_EQ(FailureCause::OutOfMemory, CauseOfResult(E_OUTOFMEMORY));
+}
+
+// The package's blocks are 24 KiB, but each names dictionaries of several
+// hundred KiB, as a package whose dictionary was not reduced to its files
+// does: that is what a decoder takes, and what the budget must count.
+TEST(ParallelExtract, TheBudgetCountsEachBlocksDictionaries) {
+  std::string archive;
+  ASSERT_TRUE(testutil::ReadFile(Fixture(L"many.7z"), &archive));
+  struct Case {
+    uint64_t budget;
+    unsigned peakRuns;  // 0: not checked
+  };
+  // Below one block's dictionaries every run decodes alone; a large budget
+  // lets both decoders run, and still holds what they hold together.
+  const Case cases[] = {{1u << 20, 1}, {1ull << 30, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    testutil::CTempDir dir;
+    C7zDecompressImpl dec;
+    dec.SetDecoderCount(2);
+    dec.SetDecoderBudget(c.budget);
+    ASSERT_EQ(S_OK, dec.DecompressBuffer(archive.data(), archive.size(), dir.path() + L"inst\\stage"));
+    EXPECT_EQ(ExpectedManyTree(), ReadTree(dir.path()));
+    const DecodeStats stats = dec.LastDecodeStats();
+    EXPECT_EQ(2u, stats.decoders);
+    EXPECT_LE(stats.peakSharedCost, c.budget);
+    if (c.peakRuns) {
+      EXPECT_EQ(c.peakRuns, stats.peakRuns);
+    }
+  }
+}
+
+TEST(BlockPlan, CoderMemoryIsTheSumOfTheLzmaDictionaries) {
+  const struct {
+    const wchar_t* method;
+    uint64_t bytes;
+  } cases[] = {
+      {L"BCJ2 LZMA:27 LZMA:20 LZMA:20", (1ull << 27) + (2ull << 20)},
+      {L"LZMA:768k", 768ull << 10},
+      {L"LZMA:3m:lc4", 3ull << 20},
+      {L"LZMA:4100b", 4100},
+      {L"LZMA2:24", 0},
+      {L"Copy", 0},
+      {L"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.bytes, UtilFunc::CoderMemory(c.method)) << testing::PrintToString(c.method);
+  // A run costs its largest block's dictionaries and bytes.
+  const std::vector<UtilFunc::ItemBlock> items = {{0, 100, 4096}, {1, 50, 8192}, {1, 70, 8192}};
+  const auto runs = UtilFunc::PlanBatches(items, 1);
+  uint64_t cost = 0;
+  for (const auto& run : runs) cost = std::max(cost, run.cost);
+  EXPECT_EQ(8192u + 120u, cost);
+}
+
 TEST(BlockPlan, RunsHoldWholeBlocksInOrderWithTheDatalessItemsFirst) {
   using UtilFunc::ItemBlock;
   using UtilFunc::kNoBlock;
@@ -205,6 +365,8 @@ TEST(BlockPlan, RunsHoldWholeBlocksInOrderWithTheDatalessItemsFirst) {
   EXPECT_EQ(4u, UtilFunc::DecoderCount(4, 0, 700));
   EXPECT_EQ(2u, UtilFunc::DecoderCount(16, 2, 700));
   EXPECT_EQ(1u, UtilFunc::DecoderCount(0, 0, 700));
+  // Never more than a 32-bit process can hold beside the payload.
+  EXPECT_EQ(UtilFunc::kMaxDecoders, UtilFunc::DecoderCount(16, 256, 700));
 }
 
 TEST(BlockPlan, RunsStartLargeAndShrinkToASmallTail) {

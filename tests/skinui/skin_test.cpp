@@ -2,8 +2,11 @@
 
 #include <shlwapi.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,38 @@ TEST(SkinImage, FailedDecodeOrMissingResourceIsNoImage) {
   EXPECT_TRUE(none.Load(tree.get_child("skin.<xmlattr>")));
   // The same id under two types is one cache entry.
   EXPECT_EQ(GetSkinImage(L"PNG", 100), GetSkinImage(L"GIF", 100));
+}
+
+namespace {
+
+std::atomic<int> g_decodes{0};
+void CountDecode(uint32_t) { ++g_decodes; }
+void FailDecodeWithBadAlloc(uint32_t) { throw std::bad_alloc(); }
+void FailDecodeWithError(uint32_t) { throw std::runtime_error("decoder fault"); }
+DWORD WINAPI RequestBrokenImage(LPVOID) {
+  GetSkinImage(L"PNG", 111);
+  return 0;
+}
+
+}  // namespace
+
+// An exception while decoding is a failed decoding: nothing is cached, and a
+// later request decodes again instead of waiting for ever.
+TEST(SkinImage, ExceptionInDecodingLeavesNoImageMarkedAsDecoding) {
+  for (auto fault : {&FailDecodeWithBadAlloc, &FailDecodeWithError}) {
+    SetSkinImageDecodeHook(fault);
+    EXPECT_EQ(GetSkinImage(L"PNG", 111), nullptr);
+    SetSkinImageDecodeHook(&CountDecode);
+    g_decodes = 0;
+    // On a thread of its own, so that a request left waiting fails the test.
+    HANDLE later = CreateThread(nullptr, 0, &RequestBrokenImage, nullptr, 0, nullptr);
+    ASSERT_NE(later, nullptr);
+    const DWORD waited = WaitForSingleObject(later, 10000);
+    if (waited == WAIT_OBJECT_0) CloseHandle(later);  // else left waiting: the test fails
+    SetSkinImageDecodeHook(nullptr);
+    ASSERT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(g_decodes, 1);
+  }
 }
 
 namespace {
