@@ -3,9 +3,17 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/msgboxcodes.h"
 #include "skinui/swpages.h"
 
 using namespace UnInstallUi;
+
+RunningAnswer UnInstallUi::ReadRunningAnswer(int box) {
+  TLOG_INFO << "程序正在运行,用户的回答:" << box;
+  if (box == MsgBoxYes) return RunningAnswer::End;
+  if (box == MsgBoxNo || box == MsgBoxClosed) return RunningAnswer::Keep;
+  return RunningAnswer::NoAnswer;
+}
 
 CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::function<bool()> mayStart,
                                std::wstring selfPath)

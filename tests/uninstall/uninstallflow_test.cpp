@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "common/msgboxcodes.h"
 #include "common/utilfunc.h"
 #include "libinstall/runningcheck.h"
 #include "support/testutil.h"
@@ -93,15 +94,17 @@ RunningCheckTexts Texts() { return {L"Corvo.exe", L"CorvoRender.exe", L"title", 
 struct Harness {
   explicit Harness(bool withEngine = true, std::wstring root = kRoot)
       : check(root, Texts(), programs,
-              [this](int type, const std::wstring& title, const std::wstring& text) -> int {
-                EXPECT_EQ(type, MB_YESNO);
+              [this](const std::wstring& title, const std::wstring& text) {
                 EXPECT_EQ(title, L"title");
                 EXPECT_EQ(text, L"question");
                 ++asked;
-                if (answers.empty()) return MsgBoxNo;
-                int a = answers.front();
-                answers.erase(answers.begin());
-                return a;
+                int a = MsgBoxNo;
+                if (!answers.empty()) {
+                  a = answers.front();
+                  answers.erase(answers.begin());
+                }
+                // As the window reads its box.
+                return ReadRunningAnswer(a);
               }),
         flow(
             pages, withEngine ? &engine : nullptr, [this] { return check.MayStart(); }, kSelf) {}
@@ -342,25 +345,22 @@ TEST(RunningProgramCheck, EndsARealRunningApplicationOnlyOnYes) {
   testutil::CDemoApp corvo;
   ASSERT_TRUE(corvo.Start(root / L"Corvo.exe"));
   CSystemPrograms programs;
-  int answer = MsgBoxNo;
+  RunningAnswer answer = RunningAnswer::Keep;
   int asked = 0;
-  CRunningProgramCheck check(root.path(), Texts(), programs, [&](int, const std::wstring&, const std::wstring&) {
+  CRunningProgramCheck check(root.path(), Texts(), programs, [&](const std::wstring&, const std::wstring&) {
     ++asked;
     return answer;
   });
 
-  for (int refusal : {MsgBoxNo, MsgBoxClosed}) {
-    answer = refusal;
-    EXPECT_FALSE(check.MayStart()) << refusal;
-    EXPECT_FALSE(corvo.Ended(0)) << refusal;
-  }
-  answer = MsgBoxYes;
+  EXPECT_FALSE(check.MayStart());
+  EXPECT_FALSE(corvo.Ended(0));
+  answer = RunningAnswer::End;
   EXPECT_TRUE(check.MayStart());
   EXPECT_TRUE(corvo.Ended(10000));
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 2);
   // Nothing runs any more: no question.
   EXPECT_TRUE(check.MayStart());
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace
