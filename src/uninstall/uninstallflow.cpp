@@ -21,10 +21,11 @@ CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::
 
 const CSWPages& CUnInstallFlow::Pages() {
   // Enter presses the focused button of the page, else the page's own
-  // button; nothing while the uninstall runs.
+  // button; nothing while the uninstall runs. The confirm page has none of
+  // its own: a stray Enter must not start removing the product.
   static const CSWPages pages({
       // page, close, minimise, other buttons, focus, Enter, Enter presses the focused, closable
-      {PageConfirm, ConfirmClose, ConfirmMinimize, {UninstallNow, NotNow}, UninstallNow, UninstallNow, true, true},
+      {PageConfirm, ConfirmClose, ConfirmMinimize, {UninstallNow, NotNow}, UninstallNow, 0, true, true},
       {PageProgress, 0, ProgressMinimize, {}, ProgressBar, 0, true, false},
       {PageFinish, FinishClose, 0, {FinishButton}, FinishButton, FinishButton, true, true},
       {PageFail, FailClose, 0, {FailButton}, FailButton, FailButton, true, true},

@@ -310,18 +310,25 @@ TEST(UnInstallFlow, HowEachPageEnds) {
   }
 }
 
-TEST(UnInstallFlow, EnterOnTheConfirmPageStartsUnlessAnotherButtonHasTheFocus) {
-  for (int focus : std::initializer_list<int>{0, UninstallNow, 1104, 1105, FinishButton}) {
+// The uninstall removes the product: a stray Enter on the freshly opened
+// page (no focus, or a text's) starts nothing; Enter presses a button only
+// once the user has moved the focus to it.
+TEST(UnInstallFlow, EnterOnTheConfirmPagePressesOnlyTheFocusedButton) {
+  for (int focus : std::initializer_list<int>{0, 1104, 1105, FinishButton}) {
     SCOPED_TRACE(focus);
     Harness h;
     h.flow.OnEnter(focus);
-    EXPECT_EQ(h.flow.Page(), PageProgress);
-    EXPECT_EQ(h.engine.starts, 1);
+    EXPECT_EQ(h.flow.Page(), PageConfirm);
+    EXPECT_EQ(h.engine.starts, 0);
   }
   Harness h;
-  h.flow.OnEnter(ConfirmMinimize);
-  EXPECT_EQ(h.pages.minimized, 1);
-  EXPECT_EQ(h.flow.Page(), PageConfirm);
+  h.flow.OnEnter(UninstallNow);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  EXPECT_EQ(h.engine.starts, 1);
+  Harness m;
+  m.flow.OnEnter(ConfirmMinimize);
+  EXPECT_EQ(m.pages.minimized, 1);
+  EXPECT_EQ(m.flow.Page(), PageConfirm);
 }
 
 TEST(UnInstallFlow, WithoutAWorkerTheFailurePageShows) {
