@@ -37,6 +37,14 @@ bool IsFolder(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The box's answer to the running-application question, as the check reads it.
+RunningAnswer ReadRunningAnswer(int box) {
+  TLOG_INFO << "程序正在运行,用户的回答:" << box;
+  if (box == MsgBoxYes) return RunningAnswer::End;
+  if (box == MsgBoxNo || box == MsgBoxClosed) return RunningAnswer::Keep;
+  return RunningAnswer::NoAnswer;
+}
+
 }  // namespace
 
 bool CInstallDlgSystem::FreeBytes(const std::wstring& folder, ULONGLONG* bytes) {
@@ -254,8 +262,8 @@ bool CInstallDlgLogic::CheckRunningApplication(const std::wstring& folder) {
                           L"alreadyrunnotify"};
   // The window's box takes the title "msgboxtitle" and a text id.
   CRunningProgramCheck check(folder, std::move(texts), programs_,
-                             [this](int type, const std::wstring&, const std::wstring& question) {
-                               return window_.AskUser(type, question.c_str());
+                             [this](const std::wstring&, const std::wstring& question) {
+                               return ReadRunningAnswer(window_.AskUser(MsgBoxTypeYesNo, question.c_str()));
                              });
   return check.MayStart();
 }

@@ -40,10 +40,9 @@ bool CRunningProgramCheck::MayStart() {
     const std::wstring render = versionFolder + texts_.renderExe;
     if (!AnyRunning(main, render)) return true;
 
-    const int answer = ask_ ? ask_(MsgBoxTypeYesNo, texts_.title, texts_.question) : MsgBoxNotShown;
-    TLOG_INFO << "程序正在运行,用户的回答:" << answer;
-    if (answer == MsgBoxNo || answer == MsgBoxClosed) return false;
-    if (answer != MsgBoxYes) return true;
+    const RunningAnswer answer = ask_ ? ask_(texts_.title, texts_.question) : RunningAnswer::NoAnswer;
+    if (answer == RunningAnswer::Keep) return false;
+    if (answer == RunningAnswer::NoAnswer) return true;
 
     TerminateBoth(main, render);
     for (DWORD waited = 0; waited < kEndWaitMs; waited += kEndPollMs) {

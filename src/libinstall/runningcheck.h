@@ -7,8 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "common/msgboxcodes.h"
-
 // The processes as the check sees them; the system's by default, a script in
 // tests.
 class IRunningPrograms {
@@ -29,8 +27,16 @@ class CSystemPrograms : public IRunningPrograms {
   void Wait(DWORD ms) override;
 };
 
-// Asks the user (a yes/no box); returns the box's answer.
-typedef std::function<int(int type, const std::wstring& title, const std::wstring& text)> AskUserFn;
+// The user's answer to "may the running programs be ended?", as the window
+// that asked reads its box.
+enum class RunningAnswer {
+  End,       // yes
+  Keep,      // no, or the question closed without an answer
+  NoAnswer,  // no question could be shown: the work goes on
+};
+
+// Asks the user the yes/no question.
+typedef std::function<RunningAnswer(const std::wstring& title, const std::wstring& text)> AskUserFn;
 
 struct RunningCheckTexts {
   std::wstring mainExe;    // file name of the application

@@ -39,6 +39,8 @@ class CSWImagePreloader {
   // Starts decoding the images into the image cache, in order, then making
   // the fonts; nothing when both are empty or a worker runs already.
   void Start(std::vector<SWImageRef> images, std::vector<SWTextFormat> fonts = {});
+  // Asks the worker to stop after the item it is on, without waiting.
+  void Ask() { stop_ = true; }
   // Asks the worker to stop after the item it is on and waits for it.
   void Stop();
 

@@ -8,6 +8,93 @@ bool IsI4(const VARIANT& v) { return v.vt == VT_I4; }
 // The controls have no simple elements: only the object itself is described.
 bool IsSelf(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == CHILDID_SELF; }
 
+// The children after `cursor`, as objects, through `source`'s child count and
+// child by identifier (a control's callback, or its server for a clone).
+template <class Source>
+HRESULT NextChildren(Source& source, int& cursor, ULONG count, VARIANT* items, ULONG* fetched) {
+  if (fetched) *fetched = 0;
+  if (!items) return E_INVALIDARG;
+  for (ULONG i = 0; i < count; ++i) VariantInit(&items[i]);
+  long n = 0;
+  HRESULT hr = source.get_accChildCount(&n);
+  if (FAILED(hr)) return hr;
+  ULONG filled = 0;
+  while (filled < count && cursor < n) {
+    ++cursor;
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = cursor;
+    IDispatch* child = nullptr;
+    // A child that cannot be had is left out rather than handed out empty.
+    if (FAILED(source.get_accChild(id, &child)) || !child) continue;
+    items[filled].vt = VT_DISPATCH;
+    items[filled].pdispVal = child;
+    ++filled;
+  }
+  if (fetched) *fetched = filled;
+  return filled < count ? S_FALSE : S_OK;
+}
+
+template <class Source>
+HRESULT SkipChildren(Source& source, int& cursor, ULONG count) {
+  long n = 0;
+  source.get_accChildCount(&n);
+  if (count > static_cast<ULONG>(INT_MAX - cursor)) return E_INVALIDARG;
+  cursor += static_cast<int>(count);
+  if (cursor > n) {
+    cursor = static_cast<int>(n);
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+// A copy of a control's enumeration with a cursor of its own, so a client
+// walking it does not move the original. It reads the children through the
+// control's server, which answers RPC_E_DISCONNECTED once the control is gone.
+class ChildEnum : public IEnumVARIANT {
+ public:
+  ChildEnum(IAccessible* server, int cursor) : server_(server), cursor_(cursor) { server_->AddRef(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_INVALIDARG;
+    if (iid != IID_IUnknown && iid != IID_IEnumVARIANT) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IEnumVARIANT*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override {
+    if (!items || (!fetched && count != 1)) return E_INVALIDARG;
+    return NextChildren(*server_, cursor_, count, items, fetched);
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return SkipChildren(*server_, cursor_, count); }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    cursor_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override {
+    if (!out) return E_INVALIDARG;
+    *out = new ChildEnum(server_, cursor_);
+    return S_OK;
+  }
+
+ private:
+  virtual ~ChildEnum() { server_->Release(); }
+
+  IAccessible* server_;
+  int cursor_;
+  ULONG refs_ = 1;
+};
+
 class AccServer : public IAccessible, public IEnumVARIANT {
  public:
   explicit AccServer(IAccessibleCallback* callback) : face_(this), callback_(callback) {}
@@ -182,8 +269,7 @@ class AccServer : public IAccessible, public IEnumVARIANT {
   HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** out) override {
     ACC_CONNECTED();
     if (!out) return E_INVALIDARG;
-    AddRef();
-    *out = static_cast<IEnumVARIANT*>(this);
+    *out = new ChildEnum(static_cast<IAccessible*>(this), callback_ ? callback_->EnumCursor() : 0);
     return S_OK;
   }
 #undef ACC_CONNECTED
@@ -225,41 +311,10 @@ void CAccessibleCallbackImpl::DisconnectAccServer() {
 }
 
 HRESULT CAccessibleCallbackImpl::Next(ULONG count, VARIANT* items, ULONG* fetched) {
-  if (fetched) *fetched = 0;
-  if (!items) return E_INVALIDARG;
-  for (ULONG i = 0; i < count; ++i) VariantInit(&items[i]);
-  long n = 0;
-  HRESULT hr = get_accChildCount(&n);
-  if (FAILED(hr)) return hr;
-  ULONG filled = 0;
-  while (filled < count && cursor_ < n) {
-    ++cursor_;
-    VARIANT id;
-    VariantInit(&id);
-    id.vt = VT_I4;
-    id.lVal = cursor_;
-    IDispatch* child = nullptr;
-    // A child that cannot be had is left out rather than handed out empty.
-    if (FAILED(get_accChild(id, &child)) || !child) continue;
-    items[filled].vt = VT_DISPATCH;
-    items[filled].pdispVal = child;
-    ++filled;
-  }
-  if (fetched) *fetched = filled;
-  return filled < count ? S_FALSE : S_OK;
+  return NextChildren(*this, cursor_, count, items, fetched);
 }
 
-HRESULT CAccessibleCallbackImpl::Skip(ULONG count) {
-  long n = 0;
-  get_accChildCount(&n);
-  if (count > static_cast<ULONG>(INT_MAX - cursor_)) return E_INVALIDARG;
-  cursor_ += static_cast<int>(count);
-  if (cursor_ > n) {
-    cursor_ = static_cast<int>(n);
-    return S_FALSE;
-  }
-  return S_OK;
-}
+HRESULT CAccessibleCallbackImpl::Skip(ULONG count) { return SkipChildren(*this, cursor_, count); }
 
 HRESULT CAccessibleCallbackImpl::Reset() {
   cursor_ = 0;

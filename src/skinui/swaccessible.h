@@ -43,6 +43,9 @@ class IAccessibleCallback {
   virtual int ReservedCallback() { return 0; }
   // What a screen reader's "do it" runs (the check box toggles).
   virtual HRESULT accDoDefaultAction(VARIANT child) { return E_NOTIMPL; }
+  // Where the enumeration stands (children handed out or skipped so far);
+  // a clone starts there.
+  virtual int EnumCursor() const { return 0; }
   virtual ~IAccessibleCallback() = default;
 };
 
@@ -56,6 +59,7 @@ class CAccessibleCallbackImpl : public IAccessibleCallback {
   HRESULT GetAccServer(IAccServer** out) override;
   HRESULT SetAccServer(IAccServer* server) override;
   HRESULT GetAccessible(IAccessible** out) override;
+  int EnumCursor() const override { return cursor_; }
   // Makes the server answer RPC_E_DISCONNECTED and drops this side's reference.
   void DisconnectAccServer();
 

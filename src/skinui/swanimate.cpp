@@ -60,15 +60,32 @@ void CSAnimateWnd::Push(HDC dc, const RECT& rc, BYTE alpha) {
   UpdateLayeredWindow(Hwnd(), screen.get(), &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
 }
 
-void CSAnimateWnd::Wait(const RECT& rc, BYTE alpha, bool pushed) {
+bool CSAnimateWnd::Late(int index) const {
+  if (CurrentWait()) return false;
+  return GetTickCount64() >= start_ + static_cast<ULONGLONG>(index + 1) * kFrameMs;
+}
+
+void CSAnimateWnd::Wait(int index, const RECT& rc, BYTE alpha, bool pushed) {
   if (const SWAnimWait& wait = CurrentWait()) {
     wait(SWAnimFrame{rc, alpha, pushed});
     return;
   }
-  if (event_)
-    WaitForSingleObject(event_, kFrameMs);
-  else
-    Sleep(kFrameMs);
+  // Frames keep to their times: drawing them does not stretch the animation.
+  const ULONGLONG due = start_ + static_cast<ULONGLONG>(index + 1) * kFrameMs;
+  const ULONGLONG now = GetTickCount64();
+  const DWORD left = due > now ? static_cast<DWORD>(due - now) : 0;
+  // A wait the window system sees: it sends out what this thread changed
+  // meanwhile, while no message is handled here.
+  MsgWaitForMultipleObjects(event_ ? 1 : 0, event_ ? &event_ : nullptr, FALSE, left, 0);
+}
+
+void CSAnimateWnd::HideTarget() {
+  if (!target_) return;
+  ShowWindow(target_, SW_HIDE);
+  // The window system may keep a hidden window on the screen until this
+  // thread next looks at its queue: it leaves now, not after the animation.
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 void CSAnimateWnd::Play(int mode) {
@@ -77,39 +94,45 @@ void CSAnimateWnd::Play(int mode) {
     if (target_) ShowWindow(target_, mode == Open ? SW_SHOW : SW_HIDE);
     return;
   }
+  // Closing: the window leaves the screen first, before anything else is
+  // asked of the window system.
+  if (mode != Open) HideTarget();
   if (!Create(nullptr, WS_POPUP, WS_EX_TOOLWINDOW, screen_)) {
     if (target_) ShowWindow(target_, mode == Open ? SW_SHOW : SW_HIDE);
     return;
   }
   SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  start_ = GetTickCount64();
   const int w = width_, h = height_;
   const double ratio = static_cast<double>(h) / w;
   if (mode == Open) {
     SetStretchBltMode(frameDC_.get(), COLORONCOLOR);
-    for (int s = 50; s <= 1000; s += 50) {
+    for (int s = 50, i = 0; s <= 1000; s += 50, ++i) {
       if (s >= w) {
         Push(srcDC_.get(), screen_, 255);
         break;
       }
+      // A slow machine shows fewer frames, not a longer animation.
+      if (Late(i)) continue;
       const int sh = static_cast<int>(s * ratio);
       std::memset(frameBits_, 0, static_cast<size_t>(w) * h * 4);
       StretchBlt(frameDC_.get(), 0, 0, s, sh, srcDC_.get(), 0, 0, w, h, SRCCOPY);
       const RECT rc = Centered(s, sh);
       Push(frameDC_.get(), rc, 255);
-      Wait(rc, 255, true);
+      Wait(i, rc, 255, true);
     }
     if (target_) {
       SetWindowPos(target_, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
       ShowWindow(target_, SW_SHOW);
     }
   } else {
-    if (target_) ShowWindow(target_, SW_HIDE);
     SetStretchBltMode(frameDC_.get(), COLORONCOLOR);
     for (int i = 0; i < 20; ++i) {
+      if (i < 19 && Late(i)) continue;
       const BYTE alpha = static_cast<BYTE>(245 - 10 * i);
       if (mode == Fade) {
         Push(srcDC_.get(), screen_, alpha);
-        Wait(screen_, alpha, true);
+        Wait(i, screen_, alpha, true);
         continue;
       }
       const int fw = w - 50 * i, fh = static_cast<int>(fw * ratio);
@@ -120,7 +143,7 @@ void CSAnimateWnd::Play(int mode) {
         StretchBlt(frameDC_.get(), 0, 0, fw, fh, srcDC_.get(), 0, 0, w, h, SRCCOPY);
         Push(frameDC_.get(), rc, alpha);
       }
-      Wait(rc, alpha, area);
+      Wait(i, rc, alpha, area);
     }
   }
   ShowWindow(Hwnd(), SW_HIDE);

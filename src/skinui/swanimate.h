@@ -37,7 +37,13 @@ class CSAnimateWnd : public CSWWindowBase {
  private:
   // Pushes `dc` at `rc` (size = rc's); rc without area pushes nothing.
   void Push(HDC dc, const RECT& rc, BYTE alpha);
-  void Wait(const RECT& rc, BYTE alpha, bool pushed);
+  // Waits until frame `index` (from 0) has had its time; a test's wait
+  // instead when one is set.
+  void Wait(int index, const RECT& rc, BYTE alpha, bool pushed);
+  // Frame `index` is past its time already (never with a test's wait).
+  bool Late(int index) const;
+  // Hides the target and lets it leave the screen at once.
+  void HideTarget();
   RECT Centered(int w, int h) const;
 
   HWND target_;
@@ -48,4 +54,6 @@ class CSAnimateWnd : public CSWWindowBase {
   HGDIOBJ srcOld_ = nullptr, frameOld_ = nullptr;
   void* frameBits_ = nullptr;
   HANDLE event_ = nullptr;
+  // When the first frame was shown.
+  ULONGLONG start_ = 0;
 };

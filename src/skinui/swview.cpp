@@ -319,6 +319,11 @@ HRESULT CSWView::get_accFocus(VARIANT* child) {
   return S_OK;
 }
 
+HRESULT CSWView::get_accParent(IDispatch** parent) {
+  if (!Owner || !IsWindow(Owner)) return S_FALSE;
+  return AccessibleObjectFromWindow(Owner, OBJID_WINDOW, IID_IDispatch, reinterpret_cast<void**>(parent));
+}
+
 HRESULT CSWView::get_accRole(VARIANT, VARIANT* role) {
   role->vt = VT_I4;
   role->lVal = ROLE_SYSTEM_WINDOW;

@@ -15,6 +15,8 @@ class CSWView : public CSWContainer {
   bool ProcessMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   HRESULT get_accRole(VARIANT child, VARIANT* role) override;
+  // The window's own object: a reader walks up from the tree to the window.
+  HRESULT get_accParent(IDispatch** parent) override;
   // The control holding the focus mark, while it is shown.
   HRESULT get_accFocus(VARIANT* child) override;
 

@@ -206,6 +206,8 @@ bool CSWCheckBox::FocusMarkRect(Gdiplus::Rect* out) const {
 }
 
 HRESULT CSWCheckBox::accDoDefaultAction(VARIANT) {
+  // A reader must not tick a box the user cannot see or use.
+  if (!IsShown() || !IsEnabled()) return S_FALSE;
   Toggle();
   SendNotify(NotifyRepaint, true);
   RaiseToggleEvents();

@@ -195,6 +195,13 @@ void CSWHostWindow::Center() {
 
 void CSWHostWindow::Animate(int mode) {
   if (!Hwnd()) return;
+  if (mode != CSAnimateWnd::Open) {
+    // The window is going: what is still being decoded for it will not be
+    // drawn, and its workers have the animation's length to finish their item.
+    m_pagePreloader.Ask();
+    m_fontPreloader.Ask();
+    m_preloader.Ask();
+  }
   CSAnimateWnd anim(Hwnd(), m_hMemDC.get(), m_nWidth, m_nHeight);
   anim.Play(mode);
 }

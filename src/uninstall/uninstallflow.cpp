@@ -4,9 +4,17 @@
 
 #include "common/exitcodes.h"
 #include "common/log.h"
+#include "common/msgboxcodes.h"
 #include "skinui/swpages.h"
 
 using namespace UnInstallUi;
+
+RunningAnswer UnInstallUi::ReadRunningAnswer(int box) {
+  TLOG_INFO << "程序正在运行,用户的回答:" << box;
+  if (box == MsgBoxYes) return RunningAnswer::End;
+  if (box == MsgBoxNo || box == MsgBoxClosed) return RunningAnswer::Keep;
+  return RunningAnswer::NoAnswer;
+}
 
 CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::function<bool()> mayStart,
                                std::wstring selfPath)
@@ -14,10 +22,11 @@ CUnInstallFlow::CUnInstallFlow(IUnInstallPages& pages, IUnInstall* engine, std::
 
 const CSWPages& CUnInstallFlow::Pages() {
   // Enter presses the focused button of the page, else the page's own
-  // button; nothing while the uninstall runs.
+  // button; nothing while the uninstall runs. The confirm page has none of
+  // its own: a stray Enter must not start removing the product.
   static const CSWPages pages({
       // page, close, minimise, other buttons, focus, Enter, Enter presses the focused, closable
-      {PageConfirm, ConfirmClose, ConfirmMinimize, {UninstallNow, NotNow}, UninstallNow, UninstallNow, true, true},
+      {PageConfirm, ConfirmClose, ConfirmMinimize, {UninstallNow, NotNow}, UninstallNow, 0, true, true},
       {PageProgress, 0, ProgressMinimize, {}, ProgressBar, 0, true, false},
       {PageFinish, FinishClose, 0, {FinishButton}, FinishButton, FinishButton, true, true},
       {PageFail, FailClose, 0, {FailButton}, FailButton, FailButton, true, true},

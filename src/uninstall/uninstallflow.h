@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "libinstall/runningcheck.h"
 #include "uninstall/uninstallengine.h"
 
 namespace UnInstallUi {
@@ -38,6 +39,8 @@ constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressPeriodMs = 20;
 // Window animations (CSWHostWindow::Animate).
 enum : int { AnimateOpen = 0, AnimateShrink = 1, AnimateFade = 2 };
+// The box's answer to the running-application question, as the check reads it.
+RunningAnswer ReadRunningAnswer(int box);
 
 struct StepRecord {
   int code;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/msgboxcodes.h"
 #include "common/stringtable.h"
 #include "skinui/swpages.h"
 
@@ -26,8 +27,8 @@ CUnInstallMainDlg::CUnInstallMainDlg(IUnInstall* engine,
     : CSWindowImlp(500),
       engine_(engine),
       check_(std::move(root), CheckTexts(), programs,
-             [this, ask](int type, const std::wstring& title, const std::wstring& text) {
-               return ask ? ask(Hwnd(), type, title, text) : MsgBoxNotShown;
+             [this, ask](const std::wstring& title, const std::wstring& text) {
+               return ReadRunningAnswer(ask ? ask(Hwnd(), MsgBoxTypeYesNo, title, text) : MsgBoxNotShown);
              }),
       flow_(
           *this, engine, [this] { return check_.MayStart(); }, std::move(selfPath)) {

@@ -14,7 +14,10 @@
 //     shown below a hidden container. With HIT: a hit test at the centre of
 //     the shown control named HIT, descended from the root, ends on it. With
 //     "shown" the walk does not descend into hidden containers: quicker, for
-//     pages that last a few seconds only.
+//     pages that last a few seconds only. Then the root's parent must be an
+//     object (the window's), a clone of the root's enumerator must keep a
+//     cursor of its own, and the default action of every hidden or disabled
+//     check box must leave it as it was ("inert <name>" for each).
 //   accwalk focus TITLE
 //     Waits for the window, prints "ready", then waits for its next focus
 //     event and prints the object that the event's child id resolves to
@@ -268,6 +271,43 @@ const Found* Shown(const std::vector<Found>& all, const std::wstring& name) {
   return nullptr;
 }
 
+// The entry the enumerator hands out next.
+CAcc NextEntry(IEnumVARIANT* e) {
+  VARIANT v;
+  VariantInit(&v);
+  ULONG got = 0;
+  CAcc a;
+  if (e->Next(1, &v, &got) == S_OK && got == 1 && v.vt == VT_DISPATCH) a = CAcc(AsAccessible(v.pdispVal));
+  VariantClear(&v);
+  return a;
+}
+
+// What a reader relies on at the top of the tree: a way up to the window,
+// and an enumerator whose clone does not move it.
+void CheckRoot(IAccessible* root) {
+  IDispatch* parent = nullptr;
+  if (root->get_accParent(&parent) != S_OK || !parent) Fail(L"the root has no parent");
+  if (parent) parent->Release();
+  IEnumVARIANT* e = nullptr;
+  if (FAILED(root->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e))) || !e) {
+    Fail(L"the root has no enumerator");
+    return;
+  }
+  IEnumVARIANT* clone = nullptr;
+  e->Reset();
+  if (FAILED(e->Clone(&clone)) || !clone) {
+    Fail(L"the root's enumerator gives no clone");
+  } else {
+    // Both stand at the first child: the clone's step must not move the original.
+    CAcc fromClone = NextEntry(clone);
+    CAcc fromOriginal = NextEntry(e);
+    if (!fromClone.p || !fromOriginal.p || Identity(fromClone.p) != Identity(fromOriginal.p))
+      Fail(L"the clone of the root's enumerator shares its cursor");
+    clone->Release();
+  }
+  e->Release();
+}
+
 int WalkCommand(const std::wstring& title, bool box, const std::wstring& wanted, const std::wstring& hit) {
   // The page may still be on its way: walk until it shows the wanted control.
   std::vector<Found> all;
@@ -319,6 +359,15 @@ int WalkCommand(const std::wstring& title, bool box, const std::wstring& wanted,
       else
         Print(L"hit " + hit);
     }
+  }
+  CheckRoot(root.p);
+  for (const Found& f : all) {
+    if (f.role != ROLE_SYSTEM_CHECKBUTTON || !(f.state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))) continue;
+    f.acc.p->accDoDefaultAction(Self());
+    if (State(f.acc.p) != f.state)
+      Fail(L"the default action changed a hidden or disabled check box: " + f.name);
+    else
+      Print(L"inert " + f.name);
   }
   for (const std::wstring& f : g_failures) Print(L"FAIL " + f);
   return g_failures.empty() ? 0 : 1;

@@ -153,6 +153,9 @@ if open_program "$INSTALLER" "$OUTDIR/TarrowSetup.exe"; then
   walk finish "$INSTALLER" main 立即使用
   expect_objects finish shown $BUTTON 立即使用 $BUTTON 关闭 $TEXT 安装完成 $TEXT 扫一扫下载手机Quillon
   expect_objects finish hidden $TEXT 正在安装，请耐心等待... $BUTTON 立即安装
+  # The license box lies on the hidden options page: a reader cannot tick it.
+  if grep -qx "inert 同意Norwick软件许可协议" "$REPORT"; then pass "finish: the hidden license box ignores its default action"
+  else fail "finish: the hidden license box ignores its default action" "$(cat "$REPORT")"; fi
   # Start the application: the uninstaller then asks about it.
   click 299 319
   wait_for 300 ended "$PID" || fail "installer ended"

@@ -137,3 +137,22 @@ find_window() { # title-regex [not-this-wid]
   done
   return 1
 }
+
+# Polls a condition up to $1 tenths of a second (generous: the machine may
+# be busy; a condition met returns at once).
+wait_for() { # tenths command...
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# A program started here has ended (a zombie until reaped counts as ended).
+ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false ;; esac; }
+# Without a window manager clicks and keys go to the window under the
+# pointer, and a window Wine hides (the opening animation's, a closed box)
+# stays on the screen for a while: every action first waits until the window
+# it is meant for is the one under the pointer.
+under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
+point() { # wid screen-x screen-y
+  xdotool mousemove --sync "$2" "$3"
+  wait_for 300 under "$1"
+}

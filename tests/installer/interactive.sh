@@ -42,13 +42,6 @@ ALLOWED=(
   '^[-+] [RU] \[Software\\\\(Microsoft\\\\Windows( NT)?\\\\CurrentVersion\\\\Fonts|Wine\\\\Fonts\\\\External Fonts)\] "@?WenQuanYi '
 )
 
-# Polls a condition up to $1 tenths of a second (generous: the machine may
-# be busy; a condition met returns at once).
-wait_for() { # tenths command...
-  local n=$1; shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 # Screenshots of this run only.
 [ -n "${SHOTS:-}" ] && rm -rf "$SHOTS"
 shot() {
@@ -73,8 +66,6 @@ procs() {
 }
 runs() { [ -n "$(procs "$1")" ]; }
 gone() { ! runs "$1"; }
-# A program started here has ended (a zombie until reaped counts as ended).
-ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false ;; esac; }
 
 # The message box carries its program's title too: find_window (e2elib.sh)
 # finds either.
@@ -88,15 +79,6 @@ find_box() {
 }
 box_gone() { ! find_box; }
 
-# Without a window manager clicks and keys go to the window under the
-# pointer, and a window Wine hides (the opening animation's, a closed box)
-# stays on the screen for a while: every action first waits until the window
-# it is meant for is the one under the pointer.
-under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
-point() { # wid screen-x screen-y
-  xdotool mousemove --sync "$2" "$3"
-  wait_for 300 under "$1"
-}
 click() { # x y in the main window (100 per cent)
   point "$WID" $((X + $1)) $((Y + $2)) || { fail "pointer over the window for a click at $1,$2"; return 1; }
   xdotool click 1

@@ -81,6 +81,11 @@ TEST(Accessibility, RootChildrenNamesRolesStatesLocations) {
   EXPECT_EQ(button->get_accParent(&parent), S_OK);
   ASSERT_NE(parent, nullptr);
   parent->Release();
+  // Above the root: the window's own object.
+  parent = nullptr;
+  EXPECT_EQ(root->get_accParent(&parent), S_OK);
+  ASSERT_NE(parent, nullptr);
+  parent->Release();
 
   IAccessible* check = AccChild(root, -5);
   ASSERT_NE(check, nullptr);
@@ -151,7 +156,17 @@ TEST(Accessibility, ArgumentChecksAndEnumeration) {
   EXPECT_EQ(en->Skip(10), S_FALSE);
   IEnumVARIANT* clone = nullptr;
   EXPECT_EQ(en->Clone(nullptr), E_INVALIDARG);
+  // The clone starts where the original stands, then walks on its own.
+  EXPECT_EQ(en->Reset(), S_OK);
+  EXPECT_EQ(en->Skip(1), S_OK);
   EXPECT_EQ(en->Clone(&clone), S_OK);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, en);
+  EXPECT_EQ(clone->Next(2, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2u);
+  EXPECT_EQ(clone->Next(1, items, &fetched), S_FALSE);
+  EXPECT_EQ(en->Next(2, items, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2u);
   clone->Release();
   en->Release();
   button->Release();
@@ -177,6 +192,15 @@ TEST(Accessibility, DefaultActionTogglesACheckBoxAndDisabledIsUnavailable) {
   EXPECT_EQ(host.commands.size(), 2u);
   host.Find(1106)->SetEnabled(false);  // a disabled control says so
   EXPECT_EQ(StateOf(button), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_UNAVAILABLE);
+  // A box the user cannot use or see: the action does nothing.
+  host.Find(5)->SetEnabled(false);
+  EXPECT_EQ(box->accDoDefaultAction(I4(CHILDID_SELF)), S_FALSE);
+  host.Find(5)->SetEnabled(true);
+  host.view.SetControlVisible(5, false);
+  EXPECT_EQ(box->accDoDefaultAction(I4(CHILDID_SELF)), S_FALSE);
+  EXPECT_EQ(host.commands.size(), 2u);
+  host.view.SetControlVisible(5, true);
+  EXPECT_TRUE(StateOf(box) & STATE_SYSTEM_CHECKED);
   box->Release();
   button->Release();
   root->Release();

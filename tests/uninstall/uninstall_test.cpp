@@ -15,6 +15,7 @@
 #include "common/specialfolders.h"
 #include "support/testutil.h"
 #include "uninstall/selfdelete.h"
+#include "uninstall/silentuninstall.h"
 #include "uninstall/uninstallengine.h"
 
 using testutil::CTempDir;
@@ -332,11 +333,25 @@ TEST(UninstallLinks, AreRemovedNotFollowed) {
 }
 
 TEST(SelfDelete, BatchTextIsExact) {
-  EXPECT_EQ(SelfDeleteBatchText(L"u.exe"),
-            ":Repeat\t\ndel \"u.exe\"\r\nif exist \"u.exe\" goto Repeat\r\ndel deleteSelf.bat");
-  EXPECT_EQ(SelfDeleteBatchText(L"My Uninstall.exe"),
-            ":Repeat\t\ndel \"My Uninstall.exe\"\r\nif exist \"My Uninstall.exe\" goto Repeat\r\n"
-            "del deleteSelf.bat");
+  EXPECT_EQ(SelfDeleteBatchText(L"My Uninstall.exe", 60),
+            "set tries=0\r\n:Repeat\t\ndel \"My Uninstall.exe\"\r\nif not exist \"My Uninstall.exe\" goto Done\r\n"
+            "set /a tries+=1\r\nif %tries% geq 60 goto Done\r\nping -n 2 127.0.0.1 >nul\r\ngoto Repeat\r\n"
+            ":Done\r\ndel deleteSelf.bat");
+}
+
+// A program file that can never be deleted (held open without delete
+// sharing): the batch gives up after its tries and removes only itself.
+TEST(SelfDelete, GivesUpOnAFileThatCannotGo) {
+  CTempDir dir;
+  const std::wstring program = dir / L"Uninstall.exe";
+  ASSERT_TRUE(WriteFileMkdirs(program, "x"));
+  UtilFunc::CHandle held(CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(WriteAndStartSelfDelete(program, 2));
+  for (int i = 0; i < 300 && Exists(dir / L"deleteSelf.bat"); ++i) Sleep(100);
+  EXPECT_FALSE(Exists(dir / L"deleteSelf.bat"));
+  EXPECT_TRUE(Exists(program));
 }
 
 // The batch waits for the program's process to end, deletes it, then itself,
@@ -364,6 +379,44 @@ TEST(SelfDelete, RemovesTheProgramOnceItHasEnded) {
   for (int i = 0; i < 200 && (Exists(program) || Exists(folder + L"deleteSelf.bat")); ++i) Sleep(100);
   EXPECT_FALSE(Exists(program));
   EXPECT_FALSE(Exists(folder + L"deleteSelf.bat"));
+}
+
+// The engine's end as a silent uninstall meets it.
+class CEndedEngine : public IUnInstall {
+ public:
+  CEndedEngine(int started, int lastStep) : started_(started), lastStep_(lastStep) {}
+  int SetCallBack(IUnInstallCallBack*) override { return 1; }
+  void AddSkipPath(const std::wstring&) override {}
+  int StartUnInstall(int) override { return started_; }
+  int LastStep() const override { return lastStep_; }
+
+ private:
+  int started_, lastStep_;
+};
+
+// Only a finished uninstall deletes the uninstaller; one stopped part way
+// (the wait limit passed) keeps it, so the user can run it again.
+TEST(SilentUninstall, DeletesItselfOnlyWhenFinished) {
+  const struct {
+    const char* name;
+    int started, lastStep, exitCode;
+    bool stays;
+  } cases[] = {
+      {"finished", 1, StepDone, 0, false},
+      {"stopped while deleting", 0, StepDeleting, 1, true},
+      {"stopped before the files", 0, StepBegin, 1, true},
+  };
+  for (const auto& c : cases) {
+    CTempDir dir;
+    const std::wstring self = dir / L"Uninstall.exe";
+    ASSERT_TRUE(WriteFileMkdirs(self, "x"));
+    CEndedEngine engine(c.started, c.lastStep);
+    EXPECT_EQ(UninstallSilent(engine, self), c.exitCode) << c.name;
+    // A batch started deletes the file within its first try.
+    for (int i = 0; i < 300 && (Exists(self) || Exists(dir / L"deleteSelf.bat")) && !c.stays; ++i) Sleep(100);
+    EXPECT_EQ(Exists(self), c.stays) << c.name;
+    EXPECT_FALSE(Exists(dir / L"deleteSelf.bat")) << c.name;
+  }
 }
 
 }  // namespace

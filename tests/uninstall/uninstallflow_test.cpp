@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "common/msgboxcodes.h"
 #include "common/utilfunc.h"
 #include "libinstall/runningcheck.h"
 #include "support/testutil.h"
@@ -93,15 +94,17 @@ RunningCheckTexts Texts() { return {L"Corvo.exe", L"CorvoRender.exe", L"title", 
 struct Harness {
   explicit Harness(bool withEngine = true, std::wstring root = kRoot)
       : check(root, Texts(), programs,
-              [this](int type, const std::wstring& title, const std::wstring& text) -> int {
-                EXPECT_EQ(type, MB_YESNO);
+              [this](const std::wstring& title, const std::wstring& text) {
                 EXPECT_EQ(title, L"title");
                 EXPECT_EQ(text, L"question");
                 ++asked;
-                if (answers.empty()) return MsgBoxNo;
-                int a = answers.front();
-                answers.erase(answers.begin());
-                return a;
+                int a = MsgBoxNo;
+                if (!answers.empty()) {
+                  a = answers.front();
+                  answers.erase(answers.begin());
+                }
+                // As the window reads its box.
+                return ReadRunningAnswer(a);
               }),
         flow(
             pages, withEngine ? &engine : nullptr, [this] { return check.MayStart(); }, kSelf) {}
@@ -307,18 +310,25 @@ TEST(UnInstallFlow, HowEachPageEnds) {
   }
 }
 
-TEST(UnInstallFlow, EnterOnTheConfirmPageStartsUnlessAnotherButtonHasTheFocus) {
-  for (int focus : std::initializer_list<int>{0, UninstallNow, 1104, 1105, FinishButton}) {
+// The uninstall removes the product: a stray Enter on the freshly opened
+// page (no focus, or a text's) starts nothing; Enter presses a button only
+// once the user has moved the focus to it.
+TEST(UnInstallFlow, EnterOnTheConfirmPagePressesOnlyTheFocusedButton) {
+  for (int focus : std::initializer_list<int>{0, 1104, 1105, FinishButton}) {
     SCOPED_TRACE(focus);
     Harness h;
     h.flow.OnEnter(focus);
-    EXPECT_EQ(h.flow.Page(), PageProgress);
-    EXPECT_EQ(h.engine.starts, 1);
+    EXPECT_EQ(h.flow.Page(), PageConfirm);
+    EXPECT_EQ(h.engine.starts, 0);
   }
   Harness h;
-  h.flow.OnEnter(ConfirmMinimize);
-  EXPECT_EQ(h.pages.minimized, 1);
-  EXPECT_EQ(h.flow.Page(), PageConfirm);
+  h.flow.OnEnter(UninstallNow);
+  EXPECT_EQ(h.flow.Page(), PageProgress);
+  EXPECT_EQ(h.engine.starts, 1);
+  Harness m;
+  m.flow.OnEnter(ConfirmMinimize);
+  EXPECT_EQ(m.pages.minimized, 1);
+  EXPECT_EQ(m.flow.Page(), PageConfirm);
 }
 
 // What a script that ran the window learns from its exit code.
@@ -358,25 +368,22 @@ TEST(RunningProgramCheck, EndsARealRunningApplicationOnlyOnYes) {
   testutil::CDemoApp corvo;
   ASSERT_TRUE(corvo.Start(root / L"Corvo.exe"));
   CSystemPrograms programs;
-  int answer = MsgBoxNo;
+  RunningAnswer answer = RunningAnswer::Keep;
   int asked = 0;
-  CRunningProgramCheck check(root.path(), Texts(), programs, [&](int, const std::wstring&, const std::wstring&) {
+  CRunningProgramCheck check(root.path(), Texts(), programs, [&](const std::wstring&, const std::wstring&) {
     ++asked;
     return answer;
   });
 
-  for (int refusal : {MsgBoxNo, MsgBoxClosed}) {
-    answer = refusal;
-    EXPECT_FALSE(check.MayStart()) << refusal;
-    EXPECT_FALSE(corvo.Ended(0)) << refusal;
-  }
-  answer = MsgBoxYes;
+  EXPECT_FALSE(check.MayStart());
+  EXPECT_FALSE(corvo.Ended(0));
+  answer = RunningAnswer::End;
   EXPECT_TRUE(check.MayStart());
   EXPECT_TRUE(corvo.Ended(10000));
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 2);
   // Nothing runs any more: no question.
   EXPECT_TRUE(check.MayStart());
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -125,11 +125,16 @@ if [ -n "$CORVO" ]; then
   kill "$CPID" 2>/dev/null
 fi
 
-echo "-- not now, and Alt+F4, leave everything in place"
-for how in notnow altf4; do
+echo "-- not now, Alt+F4, and Enter on the fresh page before Alt+F4, leave everything in place"
+for how in notnow altf4 enter; do
   fresh_root
   start || continue
-  if [ $how = notnow ]; then click 340 297; else xdotool key alt+F4; fi
+  case $how in
+    notnow) click 340 297 ;;
+    altf4) xdotool key alt+F4 ;;
+    # No focus yet: Enter starts nothing, so Alt+F4 still closes the page.
+    enter) xdotool mousemove $(at 150 100) && xdotool key Return alt+F4 ;;
+  esac
   check "$how: window ended" wait_for 100 ended
   check "$how: exit code 1602" same "$(line_code un)" 1602
   check "$how: nothing removed" eval 'is_dir "$R/$VER" && is_file "$R/Uninstall.exe" && absent "$R/deleteSelf.bat"'
