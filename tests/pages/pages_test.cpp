@@ -51,7 +51,8 @@ const PageCase kCases[] = {
     {Installer, I::PageProgress, I::InstallButton, I::ProgressBar, 0, I::ProgressMinimise, 0, false},
     {Installer, I::PageFinish, I::ProgressBar, I::RunButton, 0, I::FinishClose, I::FinishClose, true},
     {Installer, I::PageFailure, I::ProgressBar, I::RetryButton, 0, I::FailureClose, I::FailureClose, true},
-    {Uninstaller, U::PageConfirm, U::FinishButton, U::UninstallNow, U::UninstallNow, U::NotNow, U::NotNow, true},
+    // A stray Enter on the confirm page starts no uninstall.
+    {Uninstaller, U::PageConfirm, U::FinishButton, U::UninstallNow, 0, U::NotNow, U::NotNow, true},
     {Uninstaller, U::PageProgress, U::UninstallNow, U::ProgressBar, 0, U::ProgressMinimize, U::ProgressMinimize, false},
     {Uninstaller, U::PageFinish, U::ProgressBar, U::FinishButton, U::FinishButton, U::FinishClose, U::FinishClose,
      true},
