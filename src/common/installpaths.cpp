@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace UtilFunc {
@@ -44,6 +45,18 @@ bool IsOldVersionFolderName(const std::wstring& name) {
     if (!digit(name[i])) return false;
   const wchar_t* rest = name.c_str() + lead;  // any, 2 digits, any, 2 digits, N
   return digit(rest[1]) && digit(rest[2]) && digit(rest[4]) && digit(rest[5]) && rest[6] == L'N';
+}
+
+namespace {
+const wchar_t kRemovalPrefix[] = L"{Removing}";
+const size_t kRemovalPrefixLength = sizeof(kRemovalPrefix) / sizeof(kRemovalPrefix[0]) - 1;
+}  // namespace
+
+std::wstring RemovalFolderName(unsigned number) { return kRemovalPrefix + std::to_wstring(number); }
+
+bool IsRemovalFolderName(const std::wstring& name) {
+  if (name.size() <= kRemovalPrefixLength || name.compare(0, kRemovalPrefixLength, kRemovalPrefix)) return false;
+  return name.find_first_not_of(L"0123456789", kRemovalPrefixLength) == std::wstring::npos;
 }
 
 std::wstring FullPath(const std::wstring& path) {

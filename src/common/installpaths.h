@@ -16,6 +16,11 @@ bool IsValidInstallRoot(const std::wstring& root);
 // ("[0-9]{1,2}.[0-9][0-9].[0-9][0-9]N", any character for the dots).
 bool IsOldVersionFolderName(const std::wstring& name);
 
+// A folder set aside in the install root for removal: "{Removing}" and a
+// number. A later install or the uninstaller takes what a stopped run left.
+std::wstring RemovalFolderName(unsigned number);
+bool IsRemovalFolderName(const std::wstring& name);
+
 // The absolute, normalised form of a path ("." and ".." resolved, "/" made
 // "\"), without trailing backslashes; empty when it cannot be resolved.
 std::wstring FullPath(const std::wstring& path);

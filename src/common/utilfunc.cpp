@@ -199,11 +199,13 @@ int MoveTree(const std::wstring& source, const std::wstring& target, int skipFai
 
 int DeleteFileW(std::wstring path, CFileOpState* given) {
   CStateOrLocal s(given);
+  // Most files go in one call; a read-only one once its attributes are cleared.
+  if (::DeleteFileW(path.c_str())) return 1;
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (::DeleteFileW(path.c_str())) return 1;
   const DWORD err = ::GetLastError();
 
-  TLOG_INFO << "删除文件失败，path:" << LogText(path);
+  TLOG_INFO << "删除文件失败，path:" << LogText(path) << " last error:" << err;
   const std::wstring side = path + L".tmp";
   if (::GetFileAttributesW(side.c_str()) != INVALID_FILE_ATTRIBUTES) {
     ::SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -257,7 +259,7 @@ int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* given) {
         }
       } else {
         CFileOpState one;
-        if (!DeleteFileW(entry, &one)) s.state.NoteFileLeft(one.FirstError());  // clears the attributes first
+        if (!DeleteFileW(entry, &one)) s.state.NoteFileLeft(one.FirstError());
       }
     } while (::FindNextFileW(find.get(), &fd));
     find.reset();
@@ -267,6 +269,30 @@ int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* given) {
   if (s.state.Cancelled()) return 0;
   if (removeSelf) result = RemoveFolder(path, s.state);
   return result;
+}
+
+int LeaveFolderForRestart(std::wstring path) {
+  StripTrailingBackslashes(path);
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  int scheduled = 0;
+  if (!IsFolderLink(attrs)) {
+    WIN32_FIND_DATAW fd;
+    CFindHandle find(::FindFirstFileW((path + L"\\*").c_str(), &fd));
+    if (find) {
+      do {
+        if (!IsDotsName(fd.cFileName) && IsRealFolder(fd.dwFileAttributes))
+          scheduled += LeaveFolderForRestart(path + L"\\" + fd.cFileName);
+      } while (::FindNextFileW(find.get(), &fd));
+    }
+  }
+  // After its content: the system works through the list in order.
+  if (!::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    TLOG_ERROR << "无法登记重启后删除目录,last error:" << ::GetLastError() << " " << LogText(path);
+    return scheduled;
+  }
+  TLOG_INFO << "重启后删除目录:" << LogText(path);
+  return scheduled + 1;
 }
 
 int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CFileOpState* given) {

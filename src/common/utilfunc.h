@@ -57,6 +57,11 @@ int FilesLeftForRestart();
 // left, and can stop the walk.
 int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* state = nullptr);
 
+// Registers the folder `path` and every subfolder still below it for removal
+// at the next restart, innermost first, after the files already registered;
+// a folder link only as the link. Returns how many were registered.
+int LeaveFolderForRestart(std::wstring path);
+
 // Moves every file below `source` to the same place below `target`, retrying
 // and falling back to copies; links to folders are moved as links. `state`
 // (optional) collects the failures and the files that reached no target, and

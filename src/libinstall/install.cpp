@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <boost/property_tree/ptree.hpp>
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -104,6 +105,19 @@ bool RenameFolderInto(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
+// Renames the folder `folder` (no trailing backslash) in `root` to a free
+// removal name there; empty when the system refuses (a file in it in use).
+std::wstring SetAside(const std::wstring& root, const std::wstring& folder) {
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::wstring aside = root + UtilFunc::RemovalFolderName(n);
+    if (GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (MoveFileExW(folder.c_str(), aside.c_str(), 0)) return aside;
+    TLOG_INFO << "无法移开版本目录,逐个替换文件,last error:" << GetLastError();
+    return std::wstring();
+  }
+  return std::wstring();
+}
+
 }  // namespace
 
 std::wstring ReadStaticConfigVersion(const std::wstring& folder) {
@@ -167,7 +181,11 @@ void CInstall::Report(int stage, int total, int index) {
 
 void CInstall::DoStartInstall() {
   UtilFunc::CComApartment com;
-  if (Install()) {
+  const bool installed = Install();
+  // Nothing of an old version outlives the run; the rest of the install
+  // went on meanwhile.
+  removal_.Wait();
+  if (installed) {
     Report(StageDone);
     return;
   }
@@ -187,6 +205,7 @@ void CInstall::OnWorkFailed(const std::exception* e) {
   failure_.Note(dynamic_cast<const std::bad_alloc*>(e) ? FailureCause::OutOfMemory : FailureCause::Other);
   TLOG_ERROR << "安装失败,原因:" << CauseLogText(failure_.Get()) << " " << (e ? e->what() : "");
   if (UtilFunc::IsValidInstallRoot(root_) && FolderExists(StagingFolder())) UtilFunc::DeleteFolder(StagingFolder(), 1);
+  removal_.Wait();
   Report(StageFailed);
 }
 
@@ -236,8 +255,6 @@ bool CInstall::Install() {
   GetMacroMap()[L"$VERSION"] = version;
   SetEntryMacros(packageSize_.load());
 
-  // An overwrite install replaces the old files in place: one rename each
-  // instead of a delete and a rename; the old files the package lacks go.
   const bool overwrite = FolderExists(versionFolder);
   // A held file found half way would leave old and new files mixed: look
   // before the working installation is touched.
@@ -248,17 +265,28 @@ bool CInstall::Install() {
     failure_.Note(FailureCause::FileInUse);
     return fail();
   }
-  if (overwrite) TLOG_INFO << "覆盖安装,删除老文件";
+  // An overwrite sets the working version folder aside in one rename and
+  // takes the new one as a fresh install does; the old one goes off the
+  // critical path. Where the system refuses, the old files are replaced one
+  // rename each in place, the ones the package lacks deleted.
+  std::wstring aside;
+  if (overwrite) aside = SetAside(root_, root_ + version);
+  const bool inPlace = overwrite && aside.empty();
+  if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
+  if (!aside.empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(aside);
   TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
   // Every step from here on hears a stop between two files.
   UtilFunc::CFileOpState move([this] { return Cancelled(); });
-  const bool renamed = !overwrite && RenameFolderInto(payload, versionFolder);
-  const bool moved = overwrite ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
-                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
+  const bool renamed = !inPlace && RenameFolderInto(payload, versionFolder);
+  const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
+                             : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
   // A fresh version folder holds nothing of anyone's: a stopped move takes it
-  // along instead of leaving half a version behind.
+  // along instead of leaving half a version behind, and the old one set
+  // aside comes back.
   auto failMove = [&] {
-    if (!overwrite && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
+    if (!inPlace && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
+    if (!aside.empty() && !MoveFileExW(aside.c_str(), (root_ + version).c_str(), 0))
+      TLOG_ERROR << "旧版本目录无法移回,last error:" << GetLastError() << " " << UtilFunc::LogText(aside);
     return fail();
   };
   if (Cancelled()) return failMove();
@@ -272,6 +300,7 @@ bool CInstall::Install() {
     failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
     return failMove();
   }
+  if (!aside.empty()) removal_.Start({aside});
   if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
   UtilFunc::CFileOpState root([this] { return Cancelled(); });
   if (!DeployRootItems(staging, root_, root)) {
@@ -282,8 +311,11 @@ bool CInstall::Install() {
   }
   if (Cancelled()) return fail();
 
-  RemoveOldVersions(version);
-  if (Cancelled()) return fail();
+  std::vector<std::wstring> old = OldFolders(version);
+  // The folder set aside above is on its way already.
+  old.erase(std::remove_if(old.begin(), old.end(), [&](const std::wstring& f) { return UtilFunc::SamePath(f, aside); }),
+            old.end());
+  removal_.Start(std::move(old));
 
   CopyFileW((versionFolder + L"CorvoX.dll").c_str(), (versionFolder + L"CorvoX.zq").c_str(), FALSE);
 
@@ -298,25 +330,20 @@ bool CInstall::Install() {
   return true;
 }
 
-void CInstall::RemoveOldVersions(const std::wstring& version) {
-  UtilFunc::CFileOpState state([this] { return Cancelled(); });
-  if (FolderExists(root_ + L"new")) UtilFunc::DeleteFolder(root_ + L"new", 1, &state);
-
+std::vector<std::wstring> CInstall::OldFolders(const std::wstring& version) const {
   std::vector<std::wstring> old;
+  if (FolderExists(root_ + L"new")) old.push_back(root_ + L"new");
   WIN32_FIND_DATAW fd;
   UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
-  if (find) {
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || UtilFunc::IsDotsName(fd.cFileName)) continue;
-      // Never the version just deployed, should its name match the pattern.
-      if (UtilFunc::SamePath(fd.cFileName, version)) continue;
-      if (UtilFunc::IsOldVersionFolderName(fd.cFileName)) old.push_back(root_ + fd.cFileName);
-    } while (FindNextFileW(find.get(), &fd));
-  }
-  for (const std::wstring& folder : old) {
-    if (Cancelled()) return;
-    UtilFunc::DeleteFolder(folder, 1, &state);
-  }
+  if (!find) return old;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || UtilFunc::IsDotsName(fd.cFileName)) continue;
+    // Never the version just deployed, should its name match the pattern.
+    if (UtilFunc::SamePath(fd.cFileName, version)) continue;
+    if (UtilFunc::IsOldVersionFolderName(fd.cFileName) || UtilFunc::IsRemovalFolderName(fd.cFileName))
+      old.push_back(root_ + fd.cFileName);
+  } while (FindNextFileW(find.get(), &fd));
+  return old;
 }
 
 int CInstall::RunSetupStrategy(const std::wstring& folder) {

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/callbackslot.h"
 #include "common/worker.h"
 #include "common/handles.h"
 #include "libinstall/failurecause.h"
+#include "libinstall/folderremoval.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/packageextract.h"
 
@@ -90,7 +92,9 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   std::wstring StagingFolder() const;
   bool Install();
   int RunSetupStrategy(const std::wstring& folder);
-  void RemoveOldVersions(const std::wstring& version);
+  // The folders a finished deploy leaves to go: "new", old versions and
+  // what an earlier stopped run set aside.
+  std::vector<std::wstring> OldFolders(const std::wstring& version) const;
   void Report(int stage, int total = 0, int index = 0);
   bool Cancelled() const { return worker_.Cancelled(); }
 
@@ -103,6 +107,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   // The unpacked size from the package header, for $INSTALLSIZEKB.
   std::atomic<uint32_t> packageSize_{0};
   CFirstFailure failure_;
+  CFolderRemoval removal_;
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.
   CWorker worker_;

@@ -19,10 +19,8 @@ bool FindReplacedFileInUse(const std::wstring& source, const std::wstring& targe
       if (FindReplacedFileInUse(source + fd.cFileName + L"\\", to + L"\\", inUse)) return true;
       continue;
     }
-    const DWORD attrs = GetFileAttributesW(to.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) continue;
     // Every kind of sharing offered: only a holder that refuses deletion
-    // makes this fail.
+    // makes this fail (no file there, or a folder, fails otherwise).
     UtilFunc::CHandle probe(CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {

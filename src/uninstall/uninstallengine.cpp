@@ -178,7 +178,7 @@ void CUninstall::CollectVersionFolders(std::vector<std::wstring>& list) {
   if (!find) return;
   do {
     if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !UtilFunc::IsDotsName(fd.cFileName) &&
-        UtilFunc::IsOldVersionFolderName(fd.cFileName))
+        (UtilFunc::IsOldVersionFolderName(fd.cFileName) || UtilFunc::IsRemovalFolderName(fd.cFileName)))
       list.push_back(root_ + fd.cFileName);
   } while (FindNextFileW(find.get(), &fd));
 }

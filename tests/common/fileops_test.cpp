@@ -17,6 +17,8 @@ using testutil::IsDir;
 
 namespace {
 
+using testutil::PendingRenames;
+
 // Records the retry waits instead of sleeping through them.
 class CRecordingSleeper : public UtilFunc::ISleeper {
  public:
@@ -48,22 +50,6 @@ struct CLoadedCopy {
   }
   UtilFunc::CModule module;
 };
-
-std::wstring PendingRenames() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
-                    &key) != ERROR_SUCCESS)
-    return std::wstring();
-  UtilFunc::CRegKey owner(key);
-  DWORD bytes = 0;
-  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
-    return std::wstring();
-  std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
-  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &bytes);
-  std::replace(data.begin(), data.end(), L'\0', L'\n');
-  std::transform(data.begin(), data.end(), data.begin(), towlower);
-  return data;
-}
 
 std::wstring Lower(std::wstring s) {
   std::transform(s.begin(), s.end(), s.begin(), towlower);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,11 @@ using testutil::Exists;
 using testutil::IsDir;
 
 namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = towlower(c);
+  return s;
+}
 
 std::wstring Fixture(const wchar_t* name) { return testutil::ModuleDir() + L"engine\\" + name + L".exe"; }
 
@@ -165,22 +171,17 @@ TEST_F(InstallEngine, EmptyFoldersAreDeployedInBothModesAndCountAsItems) {
   }
 }
 
-TEST_F(InstallEngine, OverwriteInstallReplacesFilesOfTheSameVersion) {
-  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale.txt", "old"));
-  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"readme.txt", "old readme"));
-  ASSERT_EQ(Install(L"good"), StageDone);
-  EXPECT_FALSE(Exists(V() + L"stale.txt"));
-  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
-}
-
 TEST_F(InstallEngine, OldVersionFoldersGoOnlyAfterTheNewOneIsComplete) {
-  for (const wchar_t* folder : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"100.01.07N", L"new", L"10.01.07N.old"})
-    ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + folder + L"\\f.txt", "x"));
+  // "{Removing}N": what a stopped run had set aside.
+  for (const wchar_t* folder : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"100.01.07N", L"new", L"10.01.07N.old",
+                                L"{Removing}3", L"{Removing}", L"{Removing}x"})
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + folder + L"\\sub\\f.txt", "x"));
   ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"9.12.04N", "a file, not a folder"));
   ASSERT_EQ(Install(L"good"), StageDone);
-  for (const wchar_t* gone : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"new"})
+  for (const wchar_t* gone : {L"9.12.03N", L"10.01.05N", L"1x01y07N", L"new", L"{Removing}3"})
     EXPECT_FALSE(Exists(root_ + gone)) << gone;
-  for (const wchar_t* kept : {L"100.01.07N", L"10.01.07N.old", L"9.12.04N"}) EXPECT_TRUE(Exists(root_ + kept)) << kept;
+  for (const wchar_t* kept : {L"100.01.07N", L"10.01.07N.old", L"9.12.04N", L"{Removing}", L"{Removing}x"})
+    EXPECT_TRUE(Exists(root_ + kept)) << kept;
 }
 
 TEST_F(InstallEngine, AVersionMatchingThePatternKeepsItsOwnFolder) {
@@ -212,7 +213,8 @@ TEST_F(InstallEngine, LockedFileInAnOverwriteInstallFailsBeforeTouchingIt) {
 }
 
 // A loaded module (a running program's) cannot be deleted but can be moved
-// aside: the overwrite completes and the old module waits for the restart.
+// aside: the overwrite completes and the old module waits for the restart,
+// beside the new one or in the old folder set aside, which waits with it.
 TEST_F(InstallEngine, LoadedModuleIsMovedAsideInAnOverwrite) {
   ASSERT_EQ(Install(L"good"), StageDone);
   const std::wstring module = V() + L"bin\\tool.dll";
@@ -221,7 +223,33 @@ TEST_F(InstallEngine, LoadedModuleIsMovedAsideInAnOverwrite) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(Install(L"good"), StageDone);
   EXPECT_EQ(Read(module), "library good\n");
-  EXPECT_TRUE(Exists(module + L".tmp"));
+  const std::wstring pending = testutil::PendingRenames();
+  EXPECT_NE(pending.find(L"tool.dll.tmp"), std::wstring::npos);
+  const std::wstring aside = root_ + L"{Removing}0";
+  if (Exists(aside)) {
+    EXPECT_TRUE(Exists(aside + L"\\bin\\tool.dll.tmp"));
+    EXPECT_NE(pending.find(Lower(aside + L"\\bin")), std::wstring::npos);
+    EXPECT_NE(pending.find(Lower(aside)), std::wstring::npos);
+  }
+  FreeLibrary(loaded);
+}
+
+// An old version with a running program's module: the upgrade completes,
+// the module and its folders wait for the restart.
+TEST_F(InstallEngine, AnOldVersionInUseIsLeftForTheRestart) {
+  const std::wstring old = root_ + L"9.12.03N\\";
+  ASSERT_TRUE(testutil::WriteFileMkdirs(old + L"readme.txt", "old"));
+  ASSERT_TRUE(CreateDirectoryW((old + L"bin").c_str(), nullptr));
+  ASSERT_TRUE(
+      CopyFileW((testutil::ModuleDir() + L"tarrow_testdll.dll").c_str(), (old + L"bin\\tool.dll").c_str(), FALSE));
+  HMODULE loaded = LoadLibraryW((old + L"bin\\tool.dll").c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Install(L"good"), StageDone);
+  EXPECT_EQ(Read(V() + L"readme.txt"), "readme good\n");
+  EXPECT_FALSE(Exists(old + L"readme.txt"));
+  const std::wstring pending = testutil::PendingRenames();
+  for (const std::wstring& waits : {old + L"bin\\tool.dll.tmp", old + L"bin", root_ + L"9.12.03N"})
+    EXPECT_NE(pending.find(Lower(waits)), std::wstring::npos) << Lower(waits);
   FreeLibrary(loaded);
 }
 
@@ -488,6 +516,36 @@ TEST_F(InstallEngine, RefusedRenameFallsBackToMovingFileByFile) {
   EXPECT_NE(FolderId(V()), watcher.stagingId);
   EXPECT_EQ(Tree(V()), expected);
   EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
+}
+
+// A repair brings back every file of the package (missing, changed) and
+// takes what the package lacks, leaving nothing set aside.
+TEST_F(InstallEngine, RepairRestoresADamagedInstall) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  const auto expected = Tree(V());
+  ASSERT_TRUE(DeleteFileW((V() + L"bin\\tool.dll").c_str()));
+  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
+  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale\\stale.txt", "old"));
+  ASSERT_EQ(Install(L"good"), StageDone);
+  EXPECT_EQ(Tree(V()), expected);
+  EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+}
+
+// A repair whose new folder cannot be moved in puts the old one back as it was.
+TEST_F(InstallEngine, FailedRepairPutsTheOldFolderBack) {
+  CNoSleep noSleep;
+  UtilFunc::CSleeperScope sleeper(&noSleep);
+  ASSERT_EQ(Install(L"good"), StageDone);
+  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
+  const auto before = Tree(V());
+  CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
+  std::unique_ptr<CInstall> engine = GoodEngine(&holder);
+  EXPECT_EQ(engine->StartInstall(1), 1);
+  ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(engine->LastStage(), StageFailed);
+  EXPECT_EQ(Tree(V()), before);
+  EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
 }
 
 TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {

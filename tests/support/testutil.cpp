@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cwctype>
 #include <vector>
 
+#include "common/handles.h"
 #include "common/log.h"
 #include "common/utilfunc.h"
 
@@ -138,5 +140,21 @@ bool CDemoApp::Start(const std::wstring& exe) {
 }
 
 bool CDemoApp::Ended(DWORD ms) const { return !process_ || WaitForSingleObject(process_.get(), ms) != WAIT_TIMEOUT; }
+
+std::wstring PendingRenames() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                    &key) != ERROR_SUCCESS)
+    return std::wstring();
+  UtilFunc::CRegKey owner(key);
+  DWORD bytes = 0;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+    return std::wstring();
+  std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+  RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &bytes);
+  std::replace(data.begin(), data.end(), L'\0', L'\n');
+  std::transform(data.begin(), data.end(), data.begin(), towlower);
+  return data;
+}
 
 }  // namespace testutil

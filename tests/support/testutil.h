@@ -35,6 +35,9 @@ void RemoveTree(const std::wstring& path);
 // The log file's contents from byte `from` on (to check the lines a step wrote).
 std::string LogTail(size_t from);
 size_t LogSize();
+// The system's list of renames and deletions for the next restart, lower
+// case, one path a line.
+std::wstring PendingRenames();
 // UTF-8 (u8"" literals) to UTF-16.
 std::wstring Widen(const std::string& utf8);
 // The folder of the running test program, with a trailing backslash.

@@ -72,6 +72,7 @@ class UninstallEngine : public ::testing::Test {
     CreateDirectoryW((root_ + L"10.01.07C\\plugins").c_str(), nullptr);
     CreateDirectoryW((root_ + L"10.01.07C\\bin\\empty").c_str(), nullptr);
     Write(L"9.12.03N\\old.dll", "old");
+    Write(L"{Removing}2\\bin\\old.dll", "set aside by a stopped install");
     Write(L"data\\cache.bin", "cache");
     WriteFileMkdirs(appData_ + L"\\Corvo\\10.01.07C\\user.db", "u");
     WriteFileMkdirs(appData_ + L"\\Corvo\\9.12.03N\\user.db", "other version");
@@ -109,6 +110,7 @@ TEST_F(UninstallEngine, RemovesWhatTheDocumentListsAndEveryVersionFolder) {
   EXPECT_EQ(engine.LeftBehind(), 0);
   EXPECT_FALSE(Exists(root_ + L"10.01.07C"));
   EXPECT_FALSE(Exists(root_ + L"9.12.03N"));
+  EXPECT_FALSE(Exists(root_ + L"{Removing}2"));
   EXPECT_FALSE(Exists(root_ + L"Corvo.exe"));
   EXPECT_FALSE(Exists(root_ + L"data"));
   EXPECT_TRUE(Exists(root_ + L"Uninstall.exe"));
