@@ -1,5 +1,6 @@
 #include "libinstall/7zdecompress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -155,6 +156,26 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const 
   }
   DeleteFileW(path.c_str());  // a half-written file must not pass for a good one
   return UtilFunc::ErrorToHresult(err);
+}
+
+bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file) {
+  CHandle in(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER size = {};
+  if (!in || !GetFileSizeEx(in.get(), &size) || static_cast<uint64_t>(size.QuadPart) != file.size) return false;
+  std::vector<uint8_t> buffer;
+  for (const auto& chunk : file.chunks) {
+    buffer.resize(chunk.size());
+    size_t got = 0;
+    while (got < chunk.size()) {
+      DWORD read = 0;
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(chunk.size() - got, 1u << 30));
+      if (!ReadFile(in.get(), buffer.data() + got, want, &read, nullptr) || read == 0) return false;
+      got += read;
+    }
+    if (memcmp(buffer.data(), chunk.data(), chunk.size())) return false;
+  }
+  return true;
 }
 
 }  // namespace UtilFunc
@@ -779,6 +800,20 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
   return hr;
 }
 
+bool C7zDecompressImpl::Reuse(const std::wstring& path, const MemoryFile& file) {
+  for (const std::wstring& folder : reuseFolders_) {
+    std::wstring installed;
+    if (!UtilFunc::ResolveArchiveItemPath(folder, file.name, &installed) ||
+        !UtilFunc::SameAsMemoryFile(installed, file))
+      continue;
+    // A volume without links (or a refusal) gets the bytes written.
+    if (!CreateHardLinkW(path.c_str(), installed.c_str(), nullptr)) return false;
+    reused_.push_back(path);
+    return true;
+  }
+  return false;
+}
+
 HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
   {
     std::unique_lock<std::mutex> lock(queueLock_);
@@ -816,7 +851,7 @@ HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = UtilFunc::ErrorToHresult(err);
-    } else if (!file->isDir) {
+    } else if (!file->isDir && !Reuse(path, *file)) {
       hr = UtilFunc::WriteMemoryFile(path, *file, &cancel_);
     }
     // Items arrive as the decoders finish them: the earliest in the archive wins.
@@ -836,6 +871,7 @@ HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
     if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }
   SetWriterActive(false);
+  if (!reused_.empty()) TLOG_INFO << "复用已安装的文件:" << reused_.size();
   if (FAILED(stop)) return stop;
   HRESULT decoded;
   {

@@ -69,6 +69,8 @@ class C7zDecompressImpl : public I7zDecompress {
   void ExpectMemory(bool expected) override;
   void SetDecoderCount(unsigned count) override { decoderCount_ = count; }
   void SetDecoderBudget(uint64_t bytes) override { decoderBudget_ = bytes; }
+  void SetReuseFolders(std::vector<std::wstring> folders) override { reuseFolders_ = std::move(folders); }
+  std::vector<std::wstring> TakeReusedPaths() override { return std::move(reused_); }
 
   // Where a test makes an allocation fail (by throwing from the hook).
   enum class FaultPoint { HelperStart, HelperOpen, Decode };
@@ -109,10 +111,15 @@ class C7zDecompressImpl : public I7zDecompress {
   HRESULT CheckTargets(uint32_t* total);
   std::unique_ptr<MemoryFile> NextFinishedFile(HRESULT* stop);
   HRESULT WriteOut(const std::wstring& folder);
+  // Links `path` to the installed file of the same item when their bytes
+  // match; false when it is to be written.
+  bool Reuse(const std::wstring& path, const MemoryFile& file);
 
   I7zDecompressProgressCallBack* progress_ = nullptr;
   int memoryMode_ = 0;
   std::wstring outFolder_;
+  std::vector<std::wstring> reuseFolders_;  // the writer's
+  std::vector<std::wstring> reused_;
   CMyComPtr<IInArchive> archive_;
   uint32_t itemCount_ = 0;
   unsigned decoderCount_ = 0;
@@ -167,6 +174,10 @@ namespace UtilFunc {
 // failed file is removed. A raised `cancel` stops it between two chunks
 // (E_ABORT), so that a large file on a slow disk does not hold a cancel up.
 HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const std::atomic<bool>* cancel = nullptr);
+// Whether the file at `path` holds exactly the buffered item's bytes. Asked
+// for deletion too: a file another program holds without delete sharing
+// fails, as a name of it could not be removed again.
+bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file);
 // An HRESULT as the log shows it: "0x80004005".
 std::string HresultText(HRESULT hr);
 }  // namespace UtilFunc

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Progress types of OnDecompressProgress / OnExtractProgress.
 enum {
@@ -65,6 +66,12 @@ class I7zDecompress {
   // What the blocks decoded at once may hold together (each counts its
   // size); a larger block is decoded alone.
   virtual void SetDecoderBudget(uint64_t bytes) = 0;
+  // Folders of an installed version: WriteMemoryFiles makes an item whose
+  // bytes one of them holds at the same place a second name of that file
+  // instead of writing it again.
+  virtual void SetReuseFolders(std::vector<std::wstring> folders) = 0;
+  // The paths written as such second names by the last WriteMemoryFiles.
+  virtual std::vector<std::wstring> TakeReusedPaths() = 0;
 };
 
 // The decompressor over 7-Zip's 7z reader.

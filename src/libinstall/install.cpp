@@ -12,6 +12,7 @@
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
 #include "libinstall/entrymacros.h"
+#include "libinstall/installedversion.h"
 #include "libinstall/inusecheck.h"
 #include "libinstall/itempath.h"
 
@@ -231,6 +232,7 @@ bool CInstall::Install() {
     if (!rootExisted) RemoveDirectoryW(root_.c_str());  // only when still empty
     return false;
   };
+  extract_.SetReuseFolders(InstalledFolders());
   TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
   const HRESULT extracted = extract_.ExtractTo(payload);
   if (extracted != S_OK) {
@@ -258,8 +260,11 @@ bool CInstall::Install() {
   const bool overwrite = FolderExists(versionFolder);
   // A held file found half way would leave old and new files mixed: look
   // before the working installation is touched.
+  // A file shared with the installed version was looked at as it was linked.
+  std::vector<std::wstring> reused = extract_.TakeReusedPaths();
+  std::sort(reused.begin(), reused.end());
   std::wstring inUse;
-  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse)) ||
+  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &reused)) ||
       FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder)) {
     TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
     failure_.Note(FailureCause::FileInUse);
@@ -328,6 +333,27 @@ bool CInstall::Install() {
   if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
   TLOG_INFO << "安装完成，通知界面";
   return true;
+}
+
+std::vector<std::wstring> CInstall::InstalledFolders() const {
+  const size_t kMost = 4;
+  std::vector<std::wstring> folders;
+  const std::wstring installed = ReadInstalledVersion(root_);
+  if (!installed.empty() && FolderExists(root_ + installed)) folders.push_back(root_ + installed + L"\\");
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((root_ + L"*").c_str(), &fd));
+  if (!find) return folders;
+  do {
+    if (folders.size() >= kMost) break;
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        UtilFunc::IsDotsName(fd.cFileName) || UtilFunc::SamePath(fd.cFileName, installed) ||
+        !wcscmp(fd.cFileName, kStagingFolder) || UtilFunc::IsRemovalFolderName(fd.cFileName))
+      continue;
+    const std::wstring folder = root_ + fd.cFileName + L"\\";
+    if (GetFileAttributesW((folder + L"configurations\\staticconfig.xml").c_str()) != INVALID_FILE_ATTRIBUTES)
+      folders.push_back(folder);
+  } while (FindNextFileW(find.get(), &fd));
+  return folders;
 }
 
 std::vector<std::wstring> CInstall::OldFolders(const std::wstring& version) const {

@@ -92,6 +92,9 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   std::wstring StagingFolder() const;
   bool Install();
   int RunSetupStrategy(const std::wstring& folder);
+  // The version folders already in the root (the installed one first),
+  // whose files the new version may share instead of writing them again.
+  std::vector<std::wstring> InstalledFolders() const;
   // The folders a finished deploy leaves to go: "new", old versions and
   // what an earlier stopped run set aside.
   std::vector<std::wstring> OldFolders(const std::wstring& version) const;

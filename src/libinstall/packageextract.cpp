@@ -173,6 +173,11 @@ bool CPackageExtract::MapPackage() {
   return true;
 }
 
+std::vector<std::wstring> CPackageExtract::TakeReusedPaths() {
+  UtilFunc::CCriticalSectionGuard guard(lock_);
+  return decompress_ ? decompress_->TakeReusedPaths() : std::vector<std::wstring>();
+}
+
 HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
   UtilFunc::CCriticalSectionGuard guard(lock_);
   return UtilFunc::Guarded("释放文件", [&] { return ExtractLocked(folder); });
@@ -183,6 +188,7 @@ HRESULT CPackageExtract::ExtractLocked(const std::wstring& folder) {
     // Each item is written as soon as the preload has it whole, while the
     // preload goes on decoding the rest; this returns once the preload ended
     // (or at once after a cancel or a failure found before writing).
+    decompress_->SetReuseFolders(reuseFolders_);
     const HRESULT written = decompress_->WriteMemoryFiles(folder);
     if (WaitForSingleObject(thread_.get(), INFINITE) != WAIT_OBJECT_0) {
       const DWORD err = GetLastError();

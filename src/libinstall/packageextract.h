@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/handles.h"
 #include "libinstall/i7zdecompress.h"
@@ -40,6 +41,11 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   // together. Call before StartPreload / ExtractTo.
   void SetDecoderCount(unsigned count);
   void SetDecoderBudget(uint64_t bytes);
+  // Installed version folders whose files the buffered items may reuse.
+  // Call before ExtractTo.
+  void SetReuseFolders(std::vector<std::wstring> folders) { reuseFolders_ = std::move(folders); }
+  // The files the last ExtractTo made second names of installed ones.
+  std::vector<std::wstring> TakeReusedPaths();
   // Starts unpacking into memory on a thread of its own. Call once.
   void StartPreload(IPackageExtractProgressCallBack* target);
   // Writes the package into `folder` (items named "..\x" into its parent):
@@ -73,6 +79,7 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   std::wstring imagePath_;
   uint64_t preloadLimit_ = UINT64_MAX;
   unsigned decoderCount_ = 0;
+  std::vector<std::wstring> reuseFolders_;
   uint64_t decoderBudget_ = 0;      // 0: the decompressor's own
   HRESULT preloadResult_ = E_FAIL;  // read only after the thread has ended
   std::atomic<bool> cancelled_{false};

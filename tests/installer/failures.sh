@@ -154,6 +154,9 @@ volume mid $((used * 3 / 2 + 512))
 drive u "$MNT/mid"
 rc=$(run_line "$SETUP /S /D=U:\\Tarrow")
 check "first install fits: exit code 0" same "$rc" 0
+# Installed bytes unlike the package's: the repair must write every file
+# again (equal ones it would link, which takes no space).
+find "$MNT/mid/Tarrow" -type f ! -name Corvo.ini -exec sh -c 'printf x >> "$1"' _ {} \;
 before=$(tree_sums "$MNT/mid/Tarrow")
 log=$(log_size)
 rc=$(run_line '"C:\e2e\Understated.exe" /S /D=U:\Tarrow')

@@ -539,13 +539,39 @@ TEST_F(InstallEngine, FailedRepairPutsTheOldFolderBack) {
   ASSERT_EQ(Install(L"good"), StageDone);
   ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
   const auto before = Tree(V());
-  CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
-  std::unique_ptr<CInstall> engine = GoodEngine(&holder);
-  EXPECT_EQ(engine->StartInstall(1), 1);
-  ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(engine->LastStage(), StageFailed);
+  {
+    CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
+    std::unique_ptr<CInstall> engine = GoodEngine(&holder);
+    EXPECT_EQ(engine->StartInstall(1), 1);
+    ASSERT_NE(holder.held_, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(engine->LastStage(), StageFailed);
+  }
   EXPECT_EQ(Tree(V()), before);
   EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
+}
+
+// The files an installed version holds already are shared, not written
+// again: the very file stays, a changed one is written anew.
+TEST_F(InstallEngine, RepairAndUpgradeShareTheInstalledFiles) {
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "upgrade" : "repair");
+    testutil::RemoveTree(root_);
+    ASSERT_EQ(Install(L"good"), StageDone);
+    const auto expected = Tree(V());
+    std::wstring installed = V();
+    if (upgrade) {
+      installed = root_ + L"9.12.03N\\";
+      ASSERT_TRUE(MoveFileW(V().c_str(), installed.c_str()));
+    }
+    ASSERT_TRUE(testutil::WriteFile(installed + L"readme.txt", "changed"));
+    const uint64_t tool = FolderId(installed + L"bin\\tool.dll");
+    const size_t log = testutil::LogSize();
+    ASSERT_EQ(Install(L"good"), StageDone);
+    EXPECT_EQ(Tree(V()), expected);
+    EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
+    EXPECT_NE(testutil::LogTail(log).find("复用已安装的文件"), std::string::npos);
+    if (upgrade) EXPECT_FALSE(Exists(installed));
+  }
 }
 
 TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
