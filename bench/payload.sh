@@ -12,12 +12,13 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # make_payload DIR: DIR/files (the package's files) and DIR/root (its "../" items),
-# of the shape SHAPE names: "large" (default) or "small" (make_small_payload).
+# of the shape SHAPE names: "large" (default), "small" (make_small_payload)
+# or "few" (make_few_payload).
 make_payload() {
-  if [ "${SHAPE:-large}" = small ]; then
-    make_small_payload "$1"
-    return
-  fi
+  case "${SHAPE:-large}" in
+    small) make_small_payload "$1"; return ;;
+    few) make_few_payload "$1"; return ;;
+  esac
   local dir=$1 i
   rm -rf "$dir/files" "$dir/root"
   mkdir -p "$dir/files/text" "$dir/files/logs" "$dir/files/bin" "$dir/root"
@@ -47,6 +48,23 @@ make_small_payload() {
   cp -rL /usr/include/boost/spirit "$dir/files/include/spirit"
   find /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' -type f -size -2M \
     -exec cp -L -t "$dir/files/lib" {} +
+  echo "[Common]" > "$dir/root/Corvo.ini"
+  head -c 100000 /dev/urandom > "$dir/root/Uninstall.exe"
+}
+
+# make_few_payload DIR: ~270 MB in 12 files of 20 to 35 MB, half of them
+# incompressible (media, packed data), half text-like logs.
+make_few_payload() {
+  local dir=$1 i
+  rm -rf "$dir/files" "$dir/root"
+  mkdir -p "$dir/files/media" "$dir/files/data" "$dir/root"
+  set +o pipefail  # head ends the generators early on purpose
+  for i in 1 2 3 4 5 6; do
+    head -c $(((19 + i * 2) * 1048576)) /dev/urandom > "$dir/files/media/m$i.pak"
+    seq $((i * 7000000)) $((i * 7000000 + 2500000)) | sed 's/^/INFO worker request id=/' |
+      head -c $(((18 + i * 2) * 1048576)) > "$dir/files/data/d$i.log"
+  done
+  set -o pipefail
   echo "[Common]" > "$dir/root/Corvo.ini"
   head -c 100000 /dev/urandom > "$dir/root/Uninstall.exe"
 }
