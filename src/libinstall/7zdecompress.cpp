@@ -348,8 +348,9 @@ HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) 
       TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
-    NWindows::NCOM::CPropVariant size, dir, block, method;
+    NWindows::NCOM::CPropVariant size, dir, block, method, packed;
     hr = archive_->GetProperty(i, kpidSize, &size);
+    if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidPackSize, &packed);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidIsDir, &dir);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidBlock, &block);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidMethod, &method);
@@ -361,6 +362,7 @@ HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) 
     }
     if (size.vt == VT_UI8) (*blocks)[i].size = size.uhVal.QuadPart;
     if (block.vt == VT_UI4) (*blocks)[i].block = block.ulVal;
+    if (packed.vt == VT_UI8) (*blocks)[i].packed = packed.uhVal.QuadPart;
     names.push_back(name);
     dirs.push_back(dir.vt == VT_BOOL && dir.boolVal != VARIANT_FALSE);
   }
@@ -467,6 +469,20 @@ class CJoinOnExit {
   std::vector<std::thread>* threads_;
 };
 
+// Gives a run's cost back to the gate however the run ends: a decoder that
+// throws must not keep earlier runs, still to come, waiting for room.
+class CGateLeave {
+ public:
+  CGateLeave(UtilFunc::CDecoderGate* gate, uint64_t cost) : gate_(gate), cost_(cost) {}
+  ~CGateLeave() { gate_->Leave(cost_); }
+  CGateLeave(const CGateLeave&) = delete;
+  CGateLeave& operator=(const CGateLeave&) = delete;
+
+ private:
+  UtilFunc::CDecoderGate* gate_;
+  uint64_t cost_;
+};
+
 // Decoders give way to the writer and to the window while they run.
 class CBelowNormalPriority {
  public:
@@ -512,10 +528,12 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
     runOf_ = &runOf;
     if (stop_) gate.Stop();
   }
+  const std::vector<size_t> order = UtilFunc::StartOrder(batches);
   std::atomic<size_t> next{0};
   std::atomic<unsigned> running{0};
-  // Each decoder takes the next run of blocks as soon as it is free; runs
-  // start in archive order, so the write-out finds items roughly in order.
+  // Each decoder takes the next run of blocks as soon as it is free, the
+  // longest first. A failure stops only the runs after it in the archive:
+  // those before it are still decoded, as they may hold an earlier failure.
   // Decoders give way to the writer, which takes each file as soon as it is
   // whole, and to the window: the payload waits in memory, not the disk.
   // The calling thread decodes with the reader already open; every other
@@ -542,23 +560,32 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
     const HRESULT hr = UtilFunc::Guarded("解码安装包", [&] {
       Fault(FaultPoint::Decode);
       CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &slot->halt));
-      HRESULT r = S_OK;
       size_t ticket;
-      while (SUCCEEDED(r) && (ticket = next++) < batches.size()) {
+      while ((ticket = next++) < order.size()) {
+        const size_t run = order[ticket];
         // Set before the gate is asked: a failure in an earlier run then
         // either sees this run here or keeps it from starting.
-        slot->ticket = ticket;
-        const UtilFunc::BlockBatch& batch = batches[ticket];
-        // Refused after a stop, which its cause has recorded.
-        if (!gate.Enter(ticket, batch.cost)) break;
-        r = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
-        gate.Leave(batch.cost);
+        slot->run = run;
+        slot->halt = false;
+        const UtilFunc::BlockBatch& batch = batches[run];
+        // Refused after a stop or a failure before it, which recorded its cause.
+        if (!gate.Enter(ticket, run, batch.cost)) {
+          if (gate.Stopped()) break;
+          continue;
+        }
+        HRESULT r;
+        {
+          CGateLeave leave(&gate, batch.cost);
+          sink.BeginRun(batch.items.front());
+          r = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
+        }
         sink.DropUnfinished();
+        // E_ABORT only follows a stop, recorded with its cause.
+        if (FAILED(r) && r != E_ABORT) RecordFailure(r, true, sink.Current());
       }
-      return r;
+      return S_OK;
     });
     if (reader && !opened) reader->Close();
-    // E_ABORT only follows a stop, recorded with its cause.
     if (FAILED(hr) && hr != E_ABORT) RecordFailure(hr, true, sink.Current());
   };
   std::vector<std::thread> helpers;
@@ -598,7 +625,7 @@ void C7zDecompressImpl::RecordFailure(HRESULT hr, bool stopAll, UInt32 item) {
       const size_t run = (*runOf_)[item];
       gate_->StopAfter(run);
       for (CDecoderSlot& slot : *slots_)
-        if (slot.ticket > run) slot.halt = true;
+        if (slot.run > run) slot.halt = true;
     } else {
       stop_ = true;
       if (gate_) gate_->Stop();

@@ -31,6 +31,9 @@ class CItemSink : public I7zDecompressCallBack {
   void DropUnfinished();
   // The item last handed out.
   UInt32 Current() const { return index_; }
+  // A new run begins at `first`: a failure before its first item is handed
+  // out is that run's.
+  void BeginRun(UInt32 first) { index_ = first; }
 
  private:
   void Forget();
@@ -153,7 +156,7 @@ class C7zDecompressImpl : public I7zDecompress {
   // and the run of each item. A failure stops only the decoders of later
   // runs, so that one earlier in the archive is still found.
   struct CDecoderSlot {
-    std::atomic<size_t> ticket{0};
+    std::atomic<size_t> run{0};  // the archive position of the run it decodes
     std::atomic<bool> halt{false};
   };
   UtilFunc::CDecoderGate* gate_ = nullptr;

@@ -79,8 +79,10 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
   uint64_t blockBytes = 0;
   uint32_t block = kNoBlock;
   uint64_t blockCoder = 0;
+  uint64_t blockPacked = 0;
   auto closeBlock = [&] {
     run.cost = std::max(run.cost, blockCoder + blockBytes);
+    run.work += blockPacked + blockBytes / 8;
     runBytes += blockBytes;
     blockBytes = 0;
     ++runBlocks;
@@ -104,10 +106,12 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
       if (block != kNoBlock) closeBlock();
       if (runBytes >= targetBytes || runBlocks >= targetBlocks) closeRun();
       block = item.block;
+      blockPacked = 0;
     }
     run.items.push_back(i);
     blockBytes += item.size;
     blockCoder = item.coderMemory;
+    blockPacked = std::max(blockPacked, item.packed);
   }
   if (block != kNoBlock) closeBlock();
   closeRun();
@@ -115,14 +119,28 @@ std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigne
   return batches;
 }
 
-bool CDecoderGate::Enter(size_t ticket, uint64_t cost) {
+std::vector<size_t> StartOrder(const std::vector<BlockBatch>& runs) {
+  std::vector<size_t> order(runs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // The dataless run (no cost, no work) comes first in the plan and stays there.
+  const auto first = !runs.empty() && runs[0].work == 0 ? order.begin() + 1 : order.begin();
+  std::stable_sort(first, order.end(), [&](size_t a, size_t b) { return runs[a].work > runs[b].work; });
+  return order;
+}
+
+bool CDecoderGate::Enter(size_t ticket, size_t run, uint64_t cost) {
   std::unique_lock<std::mutex> lock(lock_);
+  // A refused run takes its turn too, so that the tickets after it move on.
   changed_.wait(lock, [&] {
-    return stopped_ || ticket > stopAfter_ ||
-           (ticket == nextTicket_ && (running_ == 0 || (cost <= budget_ && used_ <= budget_ - cost)));
+    return stopped_ || (ticket == nextTicket_ &&
+                        (run > stopAfter_ || running_ == 0 || (cost <= budget_ && used_ <= budget_ - cost)));
   });
-  if (stopped_ || ticket > stopAfter_) return false;
+  if (stopped_) return false;
   ++nextTicket_;
+  if (run > stopAfter_) {
+    changed_.notify_all();
+    return false;
+  }
   ++running_;
   used_ += cost;
   peakRuns_ = std::max(peakRuns_, running_);
@@ -148,10 +166,15 @@ void CDecoderGate::Stop() {
   changed_.notify_all();
 }
 
-void CDecoderGate::StopAfter(size_t ticket) {
+bool CDecoderGate::Stopped() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return stopped_;
+}
+
+void CDecoderGate::StopAfter(size_t run) {
   {
     std::lock_guard<std::mutex> lock(lock_);
-    stopAfter_ = std::min(stopAfter_, ticket);
+    stopAfter_ = std::min(stopAfter_, run);
   }
   changed_.notify_all();
 }

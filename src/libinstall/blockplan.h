@@ -20,6 +20,7 @@ struct ItemBlock {
   uint32_t block = kNoBlock;
   uint64_t size = 0;
   uint64_t coderMemory = 0;  // what its block's decoders allocate (CoderMemory)
+  uint64_t packed = 0;       // its block's packed bytes, on one item of the block
 };
 
 // What the decoders of a block allocate, from the archive's method text
@@ -33,6 +34,9 @@ struct BlockBatch {
   // What a decoder holds for the run at most: a block's dictionaries and
   // the block's bytes in progress, for its largest block.
   uint64_t cost = 0;
+  // How long it decodes, roughly: LZMA's time follows its input, and its
+  // output costs a little beside.
+  uint64_t work = 0;
 };
 
 // The decoders to run: the processors, at most one per block and never more
@@ -50,18 +54,26 @@ size_t CountBlocks(const std::vector<ItemBlock>& items);
 // into the first run.
 std::vector<BlockBatch> PlanBatches(const std::vector<ItemBlock>& items, unsigned decoders);
 
+// The order in which decoders take the runs: the dataless run first, then
+// the longest to decode first (ties in archive order), so that the decoders
+// end together on short runs instead of one finishing a large file alone.
+std::vector<size_t> StartOrder(const std::vector<BlockBatch>& runs);
+
 // Lets runs start in plan order, each once the budget has room for its cost
 // beside the runs under way; a run that exceeds the budget waits until it is
 // alone. Stop() releases every waiter.
 class CDecoderGate {
  public:
   explicit CDecoderGate(uint64_t budget) : budget_(budget) {}
-  // False when stopped before the turn of run `ticket` came.
-  bool Enter(size_t ticket, uint64_t cost);
+  // Waits for the turn of `ticket` (the place in the start order) and for
+  // room for `cost`; false, at that turn, for a run whose archive position
+  // `run` lies after a StopAfter, and at once after Stop().
+  bool Enter(size_t ticket, size_t run, uint64_t cost);
   void Leave(uint64_t cost);
   void Stop();
-  // Runs after `ticket` no longer start; those up to it still do.
-  void StopAfter(size_t ticket);
+  bool Stopped() const;
+  // Runs after archive position `run` no longer start; those up to it still do.
+  void StopAfter(size_t run);
   // Most runs under way at once, and the most budget they held while more
   // than one was under way.
   unsigned PeakRuns() const;

@@ -387,4 +387,37 @@ TEST(BlockPlan, RunsStartLargeAndShrinkToASmallTail) {
   for (size_t r = 1; r < runs.size(); ++r) EXPECT_LE(runs[r].items.size(), runs[r - 1].items.size()) << r;
 }
 
+// The longest runs start first, so that the decoders end together; what a
+// run takes to decode follows its packed bytes more than its output.
+TEST(BlockPlan, LongestRunsStartFirstAfterTheDatalessOnes) {
+  using UtilFunc::ItemBlock;
+  using UtilFunc::kNoBlock;
+  // Item 0 has no data; blocks 1 to 5, one item each: size, packed.
+  const std::vector<ItemBlock> items = {{kNoBlock, 0},    {1, 1000, 0, 100}, {2, 1000, 0, 1000},
+                                        {3, 300, 0, 300}, {4, 1000, 0, 100}, {5, 8000, 0, 200}};
+  const auto runs = UtilFunc::PlanBatches(items, 64);  // a run a block
+  ASSERT_EQ(6u, runs.size());
+  std::vector<uint32_t> firsts;
+  for (size_t run : UtilFunc::StartOrder(runs)) firsts.push_back(runs[run].items.front());
+  EXPECT_EQ((std::vector<uint32_t>{0, 5, 2, 3, 1, 4}), firsts);
+}
+
+// After a failure in the run at archive position 3, later positions are
+// refused at their turn and earlier ones still start, in start order.
+TEST(BlockPlan, TheGateRefusesOnlyRunsAfterAStop) {
+  UtilFunc::CDecoderGate gate(100);
+  ASSERT_TRUE(gate.Enter(0, 5, 10));
+  gate.StopAfter(3);
+  gate.Leave(10);
+  EXPECT_FALSE(gate.Enter(1, 7, 10));
+  EXPECT_TRUE(gate.Enter(2, 1, 10));
+  gate.Leave(10);
+  EXPECT_TRUE(gate.Enter(3, 3, 10));
+  gate.Leave(10);
+  EXPECT_FALSE(gate.Stopped());
+  gate.Stop();
+  EXPECT_FALSE(gate.Enter(4, 0, 10));
+  EXPECT_TRUE(gate.Stopped());
+}
+
 }  // namespace
