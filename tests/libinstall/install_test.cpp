@@ -551,27 +551,57 @@ TEST_F(InstallEngine, FailedRepairPutsTheOldFolderBack) {
 }
 
 // The files an installed version holds already are shared, not written
-// again: the very file stays, a changed one is written anew.
+// again: the very file stays, a changed one is written anew, a stale one
+// goes. The installed names may differ in case from the package's.
 TEST_F(InstallEngine, RepairAndUpgradeShareTheInstalledFiles) {
+  auto lower = [](const std::map<std::wstring, std::string>& tree) {
+    std::map<std::wstring, std::string> files;
+    for (const auto& file : tree) files[Lower(file.first)] = file.second;
+    return files;
+  };
   for (const bool upgrade : {false, true}) {
     SCOPED_TRACE(upgrade ? "upgrade" : "repair");
     testutil::RemoveTree(root_);
     ASSERT_EQ(Install(L"good"), StageDone);
-    const auto expected = Tree(V());
+    const auto expected = lower(Tree(V()));
     std::wstring installed = V();
     if (upgrade) {
       installed = root_ + L"9.12.03N\\";
       ASSERT_TRUE(MoveFileW(V().c_str(), installed.c_str()));
     }
     ASSERT_TRUE(testutil::WriteFile(installed + L"readme.txt", "changed"));
-    const uint64_t tool = FolderId(installed + L"bin\\tool.dll");
+    ASSERT_TRUE(testutil::WriteFileMkdirs(installed + L"stale\\stale.txt", "old"));
+    ASSERT_TRUE(MoveFileW((installed + L"bin\\tool.dll").c_str(), (installed + L"bin\\TOOL.DLL").c_str()));
+    const uint64_t tool = FolderId(installed + L"bin\\TOOL.DLL");
+    ASSERT_NE(tool, 0u);
     const size_t log = testutil::LogSize();
     ASSERT_EQ(Install(L"good"), StageDone);
-    EXPECT_EQ(Tree(V()), expected);
+    EXPECT_EQ(lower(Tree(V())), expected);
     EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
     EXPECT_NE(testutil::LogTail(log).find("复用已安装的文件"), std::string::npos);
     if (upgrade) EXPECT_FALSE(Exists(installed));
+    EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
   }
+}
+
+// Where the version folder cannot be set aside (held open here), the repair
+// replaces in place: a shared file is neither moved over itself (which
+// leaves both names) nor deleted.
+TEST_F(InstallEngine, RepairInPlaceKeepsTheSharedFiles) {
+  ASSERT_EQ(Install(L"good"), StageDone);
+  const auto expected = Tree(V());
+  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "changed"));
+  const uint64_t tool = FolderId(V() + L"bin\\tool.dll");
+  HANDLE folder = CreateFileW(V().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  const size_t log = testutil::LogSize();
+  EXPECT_EQ(Install(L"good"), StageDone);
+  CloseHandle(folder);
+  EXPECT_NE(testutil::LogTail(log).find("覆盖安装,删除老文件"), std::string::npos);
+  EXPECT_EQ(Tree(V()), expected);
+  EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
+  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
 }
 
 TEST_F(InstallEngine, SkipFlagDeploysFilesButRunsNoSetup) {
