@@ -69,6 +69,11 @@ peak() {
   # process) inherits the output and would hold a pipe open after it ends.
   /usr/lib/wine/wine64 "$WORK/peakrun.exe" "$@" >"$WORK/peakrun.out" 2>&1 </dev/null
   res=$(tr -d '\r' <"$WORK/peakrun.out" | grep '^wall_ms=')
+  # A failed run would pass for a fast one.
+  case "$res" in
+    *" exit=0 "*) ;;
+    *) echo "run ${r:-0} ($name): $res" >&2; exit 1 ;;
+  esac
   # The program's own time, from its creation to its exit: the wrapper's
   # start (a second Wine process) is no part of an install.
   eval "ours_$name+=(\"$(echo "$res" | sed 's/^wall_ms=\([0-9]*\).*/\1/')\")"
