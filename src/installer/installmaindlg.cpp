@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/log.h"
+#include "common/phaselog.h"
 #include "installer/installfolder.h"
 #include "common/stringtable.h"
 
@@ -90,14 +91,17 @@ void CInstallMainDlg::OnCreate(HWND hwnd) {
 }
 
 void CInstallMainDlg::OnInitDialog(HWND hwnd) {
-  // The window's first image is there: the payload's preload, on every core,
-  // no longer holds it up, and has the time the user reads the page.
-  if (engine_) engine_->Init(this);
+  UtilFunc::MarkPhase("initdialog");
   SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) | WS_MINIMIZEBOX);
   SetWindowTextW(hwnd, GetString(L"apptitle").c_str());
   logic_.Init(GetDefaultInstallPath());
+  UtilFunc::MarkPhase("install_path");
   ShowWindow(hwnd, SW_HIDE);
-  Animate(0);
+  // The payload's preload, on every core, starts once the user sees the
+  // window: it has the animation and the time the user reads the page.
+  Animate(0, [this] {
+    if (engine_) engine_->Init(this);
+  });
   ShowWindow(hwnd, SW_SHOW);
   TLOG_INFO << "安装窗口已显示";
 }
