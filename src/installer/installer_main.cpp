@@ -1,6 +1,8 @@
 // The installer's entry: with /S a silent install, otherwise the window.
 #include <windows.h>
 
+#include <optional>
+
 #include "common/commandline.h"
 #include "common/exitcodes.h"
 #include "common/handles.h"
@@ -43,8 +45,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
 
   if (silent) return FinishRun(InstallSilent(commandLine), UtilFunc::FilesLeftForRestart() > 0, restartCode);
 
-  UtilFunc::CComApartment com;
-  UtilFunc::MarkPhase("com");
+  // The UI thread's apartment: its start-up is slow under Wine and nothing
+  // of the first image needs it (the image decoders have their own).
+  std::optional<UtilFunc::CComApartment> com;
   CSWGdiplusStart gdiplus;
   UtilFunc::MarkPhase("gdiplus");
   if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
@@ -54,6 +57,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   {
     CInstallMainDlg dlg(&ShowMsgBox);
     dlg.SetSingleInstance(&instance);
+    dlg.SetFirstShownStep([&com] { com.emplace(); });
     if (dlg.DoModal(nullptr))
       code = dlg.Logic().ProcessExitCode();
     else

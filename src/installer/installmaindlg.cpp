@@ -100,6 +100,7 @@ void CInstallMainDlg::OnInitDialog(HWND hwnd) {
   // The payload's preload, on every core, starts once the user sees the
   // window: it has the animation and the time the user reads the page.
   Animate(0, [this] {
+    if (firstShownStep_) firstShownStep_();
     if (engine_) engine_->Init(this);
   });
   ShowWindow(hwnd, SW_SHOW);

@@ -130,20 +130,19 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
   m_view.DirtyRects().clear();
   if (IsWindow(hwnd)) SendMessageW(hwnd, RepaintRequest, 0, 0);
   UtilFunc::MarkPhase("first_image");
-  // The system edits' windows are not drawn into the image: made after it.
-  if (IsWindow(hwnd)) {
-    LRESULT ignored = 0;
-    PassToView(WM_CREATE, 0, kCreateWindows, ignored);
-  }
-  UtilFunc::MarkPhase("controls");
   ShowWindow(hwnd, SW_HIDE);
   Center();
   SendMessageW(hwnd, WM_INITDIALOG, 0, 0);
   if (m_bShowOnInit && IsWindow(hwnd))
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   UtilFunc::MarkPhase("shown");
-  // Its library's start-up is no part of what the user sees first: made
-  // once the window is on the screen, before any input is handled.
+  // The system edits' windows are not drawn into the image, and the
+  // tooltip's library starts slowly: neither is part of what the user sees
+  // first. Made once the window is on the screen, before any input is handled.
+  if (IsWindow(hwnd)) {
+    LRESULT ignored = 0;
+    PassToView(WM_CREATE, 0, kCreateWindows, ignored);
+  }
   if (IsWindow(hwnd)) CreateToolTip();
   m_preloader.Start(PendingSkinImages());
 

@@ -15,12 +15,13 @@
 //   };
 //   CMyDlg dlg; INT_PTR r = dlg.DoModal(owner);
 //
-// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live (the
-//   controls with windows of their own are made right after the first
-//   image), the first image is drawn and the window is centred, before it is shown:
+// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live, the
+//   first image is drawn and the window is centred, before it is shown:
 //   set texts there (View().SetControlText...), or call SetShowOnInit(false)
-//   and Animate(0) to open with the growing animation. The tooltip is made
-//   once the window is shown, before the loop runs.
+//   and Animate(0) to open with the growing animation. The controls with
+//   windows of their own (edits) and the tooltip are made once the window is
+//   shown, before the loop runs; texts set earlier reach them (an edit's text
+//   reads back once its window is made).
 // - Controls report clicks as WM_COMMAND (LOWORD = id) to T's map.
 // - EndModal(code) ends the loop with `code`; before the loop runs (inside
 //   WM_INITDIALOG) it is ignored. WM_CLOSE not handled by T ends with 8.
