@@ -78,6 +78,12 @@ bool CInstallMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, L
 }
 
 void CInstallMainDlg::OnCreate(HWND hwnd) {
+  // The opening animation shows the window.
+  SetShowOnInit(false);
+  target_ = hwnd;
+}
+
+void CInstallMainDlg::SetIcons(HWND hwnd) {
   const HINSTANCE module = GetModuleHandleW(nullptr);
   bigIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                            GetSystemMetrics(SM_CYICON), 0));
@@ -85,9 +91,6 @@ void CInstallMainDlg::OnCreate(HWND hwnd) {
                                              GetSystemMetrics(SM_CYSMICON), 0));
   if (bigIcon_) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   if (smallIcon_) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-  // The opening animation shows the window.
-  SetShowOnInit(false);
-  target_ = hwnd;
 }
 
 void CInstallMainDlg::OnInitDialog(HWND hwnd) {
@@ -98,10 +101,13 @@ void CInstallMainDlg::OnInitDialog(HWND hwnd) {
   UtilFunc::MarkPhase("install_path");
   ShowWindow(hwnd, SW_HIDE);
   // The payload's preload, on every core, starts once the user sees the
-  // window: it has the animation and the time the user reads the page.
-  Animate(0, [this] {
+  // window: it has the animation and the time the user reads the page. The
+  // icons (the large one decoded from a PNG at high DPI) are first needed
+  // when the window itself is shown, at the animation's end.
+  Animate(0, [this, hwnd] {
     if (firstShownStep_) firstShownStep_();
     if (engine_) engine_->Init(this);
+    SetIcons(hwnd);
   });
   ShowWindow(hwnd, SW_SHOW);
   TLOG_INFO << "安装窗口已显示";

@@ -58,6 +58,7 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
   };
 
   void OnCreate(HWND hwnd);
+  void SetIcons(HWND hwnd);
   void OnInitDialog(HWND hwnd);
 
   InstallMsgBoxFn msgBox_;
