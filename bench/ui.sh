@@ -2,7 +2,8 @@
 # UI benchmark (on demand, not part of the tests): bench/skinuibench.cpp's
 # repaint costs, the progress page's CPU load and its time to the first
 # image, at 100 and 200 per cent (the prefix's LogPixels, 96 then 192),
-# inside Xvfb in a Wine prefix made once under BENCH_DIR.
+# inside Xvfb in a Wine prefix made once under BENCH_DIR; then bench/launch.sh,
+# the real installer's start to its window on the screen, timed from outside.
 #   bench/ui.sh      (after ./build.sh; TARROW_BUILD_DIR as for build.sh; SECS=5 RUNS=7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,3 +46,5 @@ for logpixels in 96 192; do
 done
 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== the real installer's start to its window on the screen (bench/launch.sh)"
+env -u WINEPREFIX BENCH_DIR="$WORK/launch" "$ROOT/bench/launch.sh"

@@ -1,11 +1,14 @@
 // The installer's entry: with /S a silent install, otherwise the window.
 #include <windows.h>
 
+#include <optional>
+
 #include "common/commandline.h"
 #include "common/exitcodes.h"
 #include "common/handles.h"
 #include "common/log.h"
 #include "common/logcopy.h"
+#include "common/phaselog.h"
 #include "common/singleinstance.h"
 #include "common/stringtable.h"
 #include "common/utilfunc.h"
@@ -16,9 +19,13 @@
 #include "skinui/resdoc.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  UtilFunc::MarkPhase("main");
   UtilFunc::InitLogging();
+  UtilFunc::MarkPhase("logging");
   LoadStringTable();
+  UtilFunc::MarkPhase("strings");
   if (!UtilFunc::EnableDebugPrivilege()) TLOG_ERROR << "设置DebugPriviledge失败";
+  UtilFunc::MarkPhase("privilege");
 
   // Only the arguments: a quoted program path with "-" in it is no switch.
   CCommandLine commandLine;
@@ -34,17 +41,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   // with StartSuccessor.
   CSingleInstance instance(GetString(L"install_mutex_name"));
   if (!instance.Acquire()) return FinishRun(RefuseSecondInstance(silent, ShowNotice), false, 0);
+  UtilFunc::MarkPhase("mutex");
 
   if (silent) return FinishRun(InstallSilent(commandLine), UtilFunc::FilesLeftForRestart() > 0, restartCode);
 
-  UtilFunc::CComApartment com;
+  // The UI thread's apartment: its start-up is slow under Wine and nothing
+  // of the first image needs it (the image decoders have their own).
+  std::optional<UtilFunc::CComApartment> com;
   CSWGdiplusStart gdiplus;
+  UtilFunc::MarkPhase("gdiplus");
   if (!LoadSkins()) TLOG_ERROR << "皮肤资源加载失败";
   if (!LoadStyles()) TLOG_ERROR << "样式资源加载失败";
+  UtilFunc::MarkPhase("skins_styles");
   int code = ExitCode::Failure;
   {
     CInstallMainDlg dlg(&ShowMsgBox);
     dlg.SetSingleInstance(&instance);
+    dlg.SetFirstShownStep([&com] { com.emplace(); });
     if (dlg.DoModal(nullptr))
       code = dlg.Logic().ProcessExitCode();
     else

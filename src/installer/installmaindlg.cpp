@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/log.h"
+#include "common/phaselog.h"
 #include "installer/installfolder.h"
 #include "common/stringtable.h"
 
@@ -77,6 +78,12 @@ bool CInstallMainDlg::ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, L
 }
 
 void CInstallMainDlg::OnCreate(HWND hwnd) {
+  // The opening animation shows the window.
+  SetShowOnInit(false);
+  target_ = hwnd;
+}
+
+void CInstallMainDlg::SetIcons(HWND hwnd) {
   const HINSTANCE module = GetModuleHandleW(nullptr);
   bigIcon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                            GetSystemMetrics(SM_CYICON), 0));
@@ -84,20 +91,24 @@ void CInstallMainDlg::OnCreate(HWND hwnd) {
                                              GetSystemMetrics(SM_CYSMICON), 0));
   if (bigIcon_) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   if (smallIcon_) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-  // The opening animation shows the window.
-  SetShowOnInit(false);
-  target_ = hwnd;
 }
 
 void CInstallMainDlg::OnInitDialog(HWND hwnd) {
-  // The window's first image is there: the payload's preload, on every core,
-  // no longer holds it up, and has the time the user reads the page.
-  if (engine_) engine_->Init(this);
+  UtilFunc::MarkPhase("initdialog");
   SetWindowLongPtrW(hwnd, GWL_STYLE, GetWindowLongPtrW(hwnd, GWL_STYLE) | WS_MINIMIZEBOX);
   SetWindowTextW(hwnd, GetString(L"apptitle").c_str());
   logic_.Init(GetDefaultInstallPath());
+  UtilFunc::MarkPhase("install_path");
   ShowWindow(hwnd, SW_HIDE);
-  Animate(0);
+  // The payload's preload, on every core, starts once the user sees the
+  // window: it has the animation and the time the user reads the page. The
+  // icons (the large one decoded from a PNG at high DPI) are first needed
+  // when the window itself is shown, at the animation's end.
+  Animate(0, [this, hwnd] {
+    if (firstShownStep_) firstShownStep_();
+    if (engine_) engine_->Init(this);
+    SetIcons(hwnd);
+  });
   ShowWindow(hwnd, SW_SHOW);
   TLOG_INFO << "安装窗口已显示";
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
   CInstallDlgLogic& Logic() { return logic_; }
   // The running installer's lock, handed to the new installer on retry.
   void SetSingleInstance(CSingleInstance* instance) { system_.SetSingleInstance(instance); }
+  // Runs on this thread once the window's first frame is on the screen,
+  // before the engine starts: what the first image does not need.
+  void SetFirstShownStep(std::function<void()> step) { firstShownStep_ = std::move(step); }
 
   // IInstallCallBack, called on the engine's threads.
   void OnInstallProgress(int stage, int total, int index) override;
@@ -54,6 +58,7 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
   };
 
   void OnCreate(HWND hwnd);
+  void SetIcons(HWND hwnd);
   void OnInitDialog(HWND hwnd);
 
   InstallMsgBoxFn msgBox_;
@@ -64,6 +69,7 @@ class CInstallMainDlg : public CSWindowImlp<CInstallMainDlg>, public IInstallCal
   CWindowSide side_{*this};
   CInstallDlgSystem system_;
   CInstallDlgLogic logic_;
+  std::function<void()> firstShownStep_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/phaselog.h"
 
 namespace {
 
@@ -88,7 +89,19 @@ void CSAnimateWnd::HideTarget() {
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
-void CSAnimateWnd::Play(int mode) {
+void CSAnimateWnd::Play(int mode, const std::function<void()>& firstShown) {
+  bool shown = false;
+  PlayFrames(mode, [&] {
+    if (shown) return;
+    shown = true;
+    UtilFunc::MarkPhase("open_first_frame");
+    if (firstShown) firstShown();
+  });
+  // Whichever way the animation ended, the caller's step has run.
+  if (!shown && firstShown) firstShown();
+}
+
+void CSAnimateWnd::PlayFrames(int mode, const std::function<void()>& onShown) {
   if (!srcOld_ || !frameOld_ || width_ <= 0 || height_ <= 0) {
     TLOG_ERROR << "动画位图创建失败,mode:" << mode;
     if (target_) ShowWindow(target_, mode == Open ? SW_SHOW : SW_HIDE);
@@ -110,6 +123,7 @@ void CSAnimateWnd::Play(int mode) {
     for (int s = 50, i = 0; s <= 1000; s += 50, ++i) {
       if (s >= w) {
         Push(srcDC_.get(), screen_, 255);
+        onShown();
         break;
       }
       // A slow machine shows fewer frames, not a longer animation.
@@ -119,6 +133,7 @@ void CSAnimateWnd::Play(int mode) {
       StretchBlt(frameDC_.get(), 0, 0, s, sh, srcDC_.get(), 0, 0, w, h, SRCCOPY);
       const RECT rc = Centered(s, sh);
       Push(frameDC_.get(), rc, 255);
+      onShown();
       Wait(i, rc, 255, true);
     }
     if (target_) {

@@ -29,12 +29,16 @@ class CSAnimateWnd : public CSWWindowBase {
   CSAnimateWnd(HWND target, HDC image, int width, int height);
   ~CSAnimateWnd() override;
   // Plays the mode; the target ends shown (Open) or hidden (Close, Fade).
-  void Play(int mode);
+  // `firstShown` (optional) runs once, as soon as the first frame is on the
+  // screen, or at the end when none could be shown.
+  void Play(int mode, const std::function<void()>& firstShown = nullptr);
 
  protected:
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
+  // Play's frames; `onShown` after each frame that reached the screen.
+  void PlayFrames(int mode, const std::function<void()>& onShown);
   // Pushes `dc` at `rc` (size = rc's); rc without area pushes nothing.
   void Push(HDC dc, const RECT& rc, BYTE alpha);
   // Waits until frame `index` (from 0) has had its time; a test's wait

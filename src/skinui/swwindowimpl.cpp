@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "common/phaselog.h"
 #include "skinui/dpiscale.h"
 #include "skinui/swaccessible.h"
 #include "skinui/swanimate.h"
@@ -106,6 +107,7 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
     giveBack();
     return 0;
   }
+  UtilFunc::MarkPhase("layout");
   // What the first image draws is decoded beside the window's creation, its
   // fonts on a worker of their own: making the first one takes as long as
   // decoding the first images.
@@ -120,24 +122,28 @@ INT_PTR CSWHostWindow::DoModal(HWND owner) {
     return 0;
   }
   const HWND hwnd = Hwnd();
+  UtilFunc::MarkPhase("created");
   MoveWindow(hwnd, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right - m_rcWindow.left,
              m_rcWindow.bottom - m_rcWindow.top, FALSE);
   // The first full image exists before the window is ever shown; whatever
   // the controls listed while they were created is part of it.
   m_view.DirtyRects().clear();
   if (IsWindow(hwnd)) SendMessageW(hwnd, RepaintRequest, 0, 0);
-  // The system edits' windows are not drawn into the image: made after it.
-  if (IsWindow(hwnd)) {
-    LRESULT ignored = 0;
-    PassToView(WM_CREATE, 0, kCreateWindows, ignored);
-  }
-  // Not needed for the first image: made once it is there.
-  if (IsWindow(hwnd)) CreateToolTip();
+  UtilFunc::MarkPhase("first_image");
   ShowWindow(hwnd, SW_HIDE);
   Center();
   SendMessageW(hwnd, WM_INITDIALOG, 0, 0);
   if (m_bShowOnInit && IsWindow(hwnd))
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  UtilFunc::MarkPhase("shown");
+  // The system edits' windows are not drawn into the image, and the
+  // tooltip's library starts slowly: neither is part of what the user sees
+  // first. Made once the window is on the screen, before any input is handled.
+  if (IsWindow(hwnd)) {
+    LRESULT ignored = 0;
+    PassToView(WM_CREATE, 0, kCreateWindows, ignored);
+  }
+  if (IsWindow(hwnd)) CreateToolTip();
   m_preloader.Start(PendingSkinImages());
 
   m_bModal = true;
@@ -193,8 +199,11 @@ void CSWHostWindow::Center() {
   SetWindowPos(hwnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CSWHostWindow::Animate(int mode) {
-  if (!Hwnd()) return;
+void CSWHostWindow::Animate(int mode, const std::function<void()>& firstShown) {
+  if (!Hwnd()) {
+    if (firstShown) firstShown();
+    return;
+  }
   if (mode != CSAnimateWnd::Open) {
     // The window is going: what is still being decoded for it will not be
     // drawn, and its workers have the animation's length to finish their item.
@@ -203,7 +212,7 @@ void CSWHostWindow::Animate(int mode) {
     m_preloader.Ask();
   }
   CSAnimateWnd anim(Hwnd(), m_hMemDC.get(), m_nWidth, m_nHeight);
-  anim.Play(mode);
+  anim.Play(mode, firstShown);
 }
 
 bool CSWHostWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

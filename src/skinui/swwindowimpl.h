@@ -15,11 +15,13 @@
 //   };
 //   CMyDlg dlg; INT_PTR r = dlg.DoModal(owner);
 //
-// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live (the
-//   controls with windows of their own are made right after the first
-//   image), the first image is drawn and the window is centred, before it is shown:
+// - WM_INITDIALOG (wParam 0, lParam 0) arrives once the tree is live, the
+//   first image is drawn and the window is centred, before it is shown:
 //   set texts there (View().SetControlText...), or call SetShowOnInit(false)
-//   and Animate(0) to open with the growing animation.
+//   and Animate(0) to open with the growing animation. The controls with
+//   windows of their own (edits) and the tooltip are made once the window is
+//   shown, before the loop runs; texts set earlier reach them (an edit's text
+//   reads back once its window is made).
 // - Controls report clicks as WM_COMMAND (LOWORD = id) to T's map.
 // - EndModal(code) ends the loop with `code`; before the loop runs (inside
 //   WM_INITDIALOG) it is ignored. WM_CLOSE not handled by T ends with 8.
@@ -30,6 +32,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "skinui/gdiowner.h"
@@ -49,7 +52,8 @@ class CSWHostWindow : public CSWWindowBase {
   void EndModal(INT_PTR code);
   // 0 opens with a growing image, then shows the window; 1 hides it with a
   // shrinking fade, 2 hides it with a fade. Blocks for the animation.
-  void Animate(int mode);
+  // `firstShown` (optional) runs once the first frame is on the screen.
+  void Animate(int mode, const std::function<void()>& firstShown = nullptr);
   // Repaints the view's dirty rectangles (all when none) into the window
   // image and pushes it to the screen.
   void UpdateLayer();

@@ -484,19 +484,24 @@ TEST(Edit, FollowsItsSkinnedWindowAndReportsKeysToIt) {
   EXPECT_EQ(w.keys, std::vector<uint32_t>{VK_RETURN});
 }
 
-TEST(Edit, ItsWindowsAreThereWhenTheSkinnedWindowInitialises) {
-  // Made after the first image, they must still be there for the dialog's
-  // own start: texts set and read there reach the real edit.
+TEST(Edit, TextsSetAsTheSkinnedWindowInitialisesReachItsWindows) {
+  // Made once the window is shown, the edit's windows still carry what the
+  // dialog's own start set.
   CEditWindow w;
   bool checked = false;
   w.onInit = [&checked](CEditWindow& w) {
+    ASSERT_TRUE(std::dynamic_pointer_cast<CSWEditBase>(FindControlById(w.View(), 1112)));
+    w.View().SetControlText(1112, L"D:\\App");
+    checked = true;
+  };
+  bool reached = false;
+  w.script = [&reached](CEditWindow& w) {
     auto e = std::dynamic_pointer_cast<CSWEditBase>(FindControlById(w.View(), 1112));
     ASSERT_TRUE(e && e->PopupHwnd() && e->RealHwnd());
-    EXPECT_EQ(e->GetCaption(), L"C:\\Tarrow");
-    w.View().SetControlText(1112, L"D:\\App");
     EXPECT_EQ(TextOf(e->RealHwnd()), L"D:\\App");
-    checked = true;
+    reached = true;
   };
   EXPECT_EQ(w.DoModal(nullptr), 1);
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(reached);
 }

@@ -19,3 +19,11 @@ target_include_directories(skinuibench PRIVATE
 target_link_options(skinuibench PRIVATE -municode)
 target_link_libraries(skinuibench PRIVATE tarrow_skinui ${TARROW_STATIC_LINK})
 set_target_properties(skinuibench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARROW_OUT_DIR}/tests")
+
+# bench/plainwindow.exe: bench/launch.sh's reference, a plain layered window
+# of the installer's size started as the installer is.
+add_executable(plainwindow WIN32 "${CMAKE_SOURCE_DIR}/bench/plainwindow.cpp" "${ub_res}/plainwindow.rc")
+tarrow_target(plainwindow)
+target_include_directories(plainwindow PRIVATE "$<$<COMPILE_LANGUAGE:RC>:${ub_res}>")
+target_link_options(plainwindow PRIVATE -municode ${TARROW_STATIC_LINK})
+set_target_properties(plainwindow PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARROW_OUT_DIR}/tests")
