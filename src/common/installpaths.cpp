@@ -76,6 +76,11 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
+bool PathLess(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_LESS_THAN;
+}
+
 bool IsStrictlyBelow(const std::wstring& path, const std::wstring& base) {
   std::wstring p = FullPath(path), b = FullPath(base);
   if (p.empty() || b.empty() || p.size() <= b.size() + 1) return false;

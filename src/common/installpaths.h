@@ -31,5 +31,7 @@ bool IsStrictlyBelow(const std::wstring& path, const std::wstring& base);
 
 // Case-insensitive comparison of two paths as the file system sees names.
 bool SamePath(const std::wstring& a, const std::wstring& b);
+// The order SamePath agrees with, for sorted lists of paths.
+bool PathLess(const std::wstring& a, const std::wstring& b);
 
 }  // namespace UtilFunc

@@ -1,9 +1,11 @@
 #include "common/utilfunc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 
 #include "common/handles.h"
+#include "common/installpaths.h"
 #include "common/log.h"
 #include "common/sleeper.h"
 
@@ -127,7 +129,8 @@ bool IsFile(const std::wstring& path) {
 // Deletes every file below `target` (with a trailing backslash) that has no
 // file of the same name below `source`; folders and folder links stay. An old
 // file that stays counts as left: the tree would mix old and new.
-void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CFileOpState& state) {
+void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CFileOpState& state,
+                      const std::vector<std::wstring>* keep) {
   WIN32_FIND_DATAW fd;
   CFindHandle find(::FindFirstFileW((target + L"*").c_str(), &fd));
   if (!find) return;
@@ -136,8 +139,8 @@ void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CF
     if (IsDotsName(fd.cFileName)) continue;
     const std::wstring old = target + fd.cFileName, now = source + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\", state);
-    } else if (!IsFile(now)) {
+      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\", state, keep);
+    } else if (!(keep && std::binary_search(keep->begin(), keep->end(), old, PathLess)) && !IsFile(now)) {
       CFileOpState one;
       if (!DeleteFileW(old, &one)) state.NoteFileLeft(one.FirstError());
     }
@@ -307,7 +310,8 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CF
   return MoveTree(source, target, skipFailedFiles, false, s.state);
 }
 
-int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given) {
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given,
+                   const std::vector<std::wstring>* keep) {
   CStateOrLocal s(given);
   if (source.empty() || target.empty()) {
     TLOG_ERROR << "MoveFolder路径为空";
@@ -316,7 +320,7 @@ int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
-  DeleteFilesNotIn(target, source, s.state);
+  DeleteFilesNotIn(target, source, s.state, keep);
   if (s.state.Cancelled()) return 0;
   return MoveTree(source, target, 1, true, s.state);
 }

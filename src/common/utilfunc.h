@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace UtilFunc {
 
@@ -75,7 +76,10 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CF
 // replace the system refuses (the old file in use, read-only or a folder)
 // falls back to deleting the old file and MoveFolder's rules for the new one.
 // The old files that could not be deleted count as files left as well.
-int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* state = nullptr);
+// `keep` (full paths, sorted by PathLess) names old files that stay although
+// `source` lacks them.
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* state = nullptr,
+                   const std::vector<std::wstring>* keep = nullptr);
 
 // Appends a backslash unless the last character is one (empty becomes "\").
 void EnsureTrailingBackslash(std::wstring& path);

@@ -827,15 +827,13 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
   return hr;
 }
 
-bool C7zDecompressImpl::Reuse(const std::wstring& path, const MemoryFile& file) {
-  for (const std::wstring& folder : reuseFolders_) {
+bool C7zDecompressImpl::Unchanged(const std::wstring& path, const MemoryFile& file) {
+  for (const std::wstring& folder : compareFolders_) {
     std::wstring installed;
     if (!UtilFunc::ResolveArchiveItemPath(folder, file.name, &installed) ||
         !UtilFunc::SameAsMemoryFile(installed, file))
       continue;
-    // A volume without links (or a refusal) gets the bytes written.
-    if (!CreateHardLinkW(path.c_str(), installed.c_str(), nullptr)) return false;
-    reused_.push_back(path);
+    unchanged_.push_back({path, installed});
     return true;
   }
   return false;
@@ -878,7 +876,7 @@ HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = UtilFunc::ErrorToHresult(err);
-    } else if (!file->isDir && !Reuse(path, *file)) {
+    } else if (!file->isDir && !Unchanged(path, *file)) {
       hr = UtilFunc::WriteMemoryFile(path, *file, &cancel_);
     }
     // Items arrive as the decoders finish them: the earliest in the archive wins.
@@ -898,7 +896,7 @@ HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
     if (progress_) progress_->OnDecompressProgress(ExtractTypeWritten, total, i++, name);
   }
   SetWriterActive(false);
-  if (!reused_.empty()) TLOG_INFO << "复用已安装的文件:" << reused_.size();
+  if (!unchanged_.empty()) TLOG_INFO << "与已安装文件相同,不再写入:" << unchanged_.size();
   if (FAILED(stop)) return stop;
   HRESULT decoded;
   {

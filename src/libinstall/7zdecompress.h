@@ -72,8 +72,8 @@ class C7zDecompressImpl : public I7zDecompress {
   void ExpectMemory(bool expected) override;
   void SetDecoderCount(unsigned count) override { decoderCount_ = count; }
   void SetDecoderBudget(uint64_t bytes) override { decoderBudget_ = bytes; }
-  void SetReuseFolders(std::vector<std::wstring> folders) override { reuseFolders_ = std::move(folders); }
-  std::vector<std::wstring> TakeReusedPaths() override { return std::move(reused_); }
+  void SetCompareFolders(std::vector<std::wstring> folders) override { compareFolders_ = std::move(folders); }
+  std::vector<UnchangedFile> TakeUnchangedFiles() override { return std::move(unchanged_); }
 
   // Where a test makes an allocation fail (by throwing from the hook).
   enum class FaultPoint { HelperStart, HelperOpen, Decode };
@@ -114,15 +114,15 @@ class C7zDecompressImpl : public I7zDecompress {
   HRESULT CheckTargets(uint32_t* total);
   std::unique_ptr<MemoryFile> NextFinishedFile(HRESULT* stop);
   HRESULT WriteOut(const std::wstring& folder);
-  // Links `path` to the installed file of the same item when their bytes
-  // match; false when it is to be written.
-  bool Reuse(const std::wstring& path, const MemoryFile& file);
+  // Whether an installed file holds the item's bytes already (then listed
+  // as unchanged); false when it is to be written.
+  bool Unchanged(const std::wstring& path, const MemoryFile& file);
 
   I7zDecompressProgressCallBack* progress_ = nullptr;
   int memoryMode_ = 0;
   std::wstring outFolder_;
-  std::vector<std::wstring> reuseFolders_;  // the writer's
-  std::vector<std::wstring> reused_;
+  std::vector<std::wstring> compareFolders_;  // the writer's
+  std::vector<UnchangedFile> unchanged_;
   CMyComPtr<IInArchive> archive_;
   uint32_t itemCount_ = 0;
   unsigned decoderCount_ = 0;

@@ -31,6 +31,13 @@ struct MappedArchive {
   uint64_t window = 64ull << 20;
 };
 
+// An item left out of the write-out: where it would have gone, and the
+// installed file that holds its bytes.
+struct UnchangedFile {
+  std::wstring path;
+  std::wstring installed;
+};
+
 // Every Decompress* call answers S_OK only when each item came out whole;
 // otherwise the first failure (open error, bad item name, data or CRC error,
 // unsupported method, write failure, E_OUTOFMEMORY, E_ABORT). A damaged item
@@ -66,12 +73,12 @@ class I7zDecompress {
   // What the blocks decoded at once may hold together (each counts its
   // size); a larger block is decoded alone.
   virtual void SetDecoderBudget(uint64_t bytes) = 0;
-  // Folders of an installed version: WriteMemoryFiles makes an item whose
-  // bytes one of them holds at the same place a second name of that file
-  // instead of writing it again.
-  virtual void SetReuseFolders(std::vector<std::wstring> folders) = 0;
-  // The paths written as such second names by the last WriteMemoryFiles.
-  virtual std::vector<std::wstring> TakeReusedPaths() = 0;
+  // Folders of installed versions: WriteMemoryFiles leaves out an item
+  // whose bytes the file at its place in one of them holds already, and
+  // lists it in TakeUnchangedFiles.
+  virtual void SetCompareFolders(std::vector<std::wstring> folders) = 0;
+  // The items the last WriteMemoryFiles left out.
+  virtual std::vector<UnchangedFile> TakeUnchangedFiles() = 0;
 };
 
 // The decompressor over 7-Zip's 7z reader.

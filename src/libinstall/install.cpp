@@ -109,6 +109,22 @@ bool RenameFolderInto(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
+// Whether `path` lies below `folder` (with trailing backslash), by name.
+bool IsBelowFolder(const std::wstring& path, const std::wstring& folder) {
+  return path.size() > folder.size() && UtilFunc::SamePath(path.substr(0, folder.size()), folder);
+}
+
+// The folder whose configurations\staticconfig.xml is the package's: the
+// payload's, or the installed version's where that file was left unchanged.
+std::wstring StaticConfigFolder(const std::wstring& payload, const std::vector<UnchangedFile>& unchanged) {
+  const std::wstring config = L"configurations\\staticconfig.xml";
+  for (const UnchangedFile& file : unchanged) {
+    if (!UtilFunc::SamePath(file.path, payload + config) || file.installed.size() < config.size()) continue;
+    return file.installed.substr(0, file.installed.size() - config.size());
+  }
+  return payload;
+}
+
 // Renames the folder `folder` (no trailing backslash) in `root` to a free
 // removal name there; empty when the system refuses (a file in it in use).
 std::wstring SetAside(const std::wstring& root, const std::wstring& folder) {
@@ -309,7 +325,7 @@ bool CInstall::Install() {
     if (!rootExisted) RemoveDirectoryW(root_.c_str());  // only when still empty
     return false;
   };
-  extract_.SetReuseFolders(InstalledFolders());
+  extract_.SetCompareFolders(InstalledFolders());
   TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
   const HRESULT extracted = extract_.ExtractTo(payload);
   if (extracted != S_OK) {
@@ -324,7 +340,8 @@ bool CInstall::Install() {
   // a base file written through its second name.
   if (isPatch_ && !PlacePatchFiles(payload)) return fail();
 
-  const std::wstring version = ReadStaticConfigVersion(payload);
+  const std::vector<UnchangedFile> unchanged = extract_.TakeUnchangedFiles();
+  const std::wstring version = ReadStaticConfigVersion(StaticConfigFolder(payload, unchanged));
   if (!UtilFunc::IsSafeFolderName(version)) {
     TLOG_ERROR << "获取版本失败";
     failure_.Note(FailureCause::DamagedPackage);
@@ -338,13 +355,14 @@ bool CInstall::Install() {
   SetEntryMacros(packageSize_.load());
 
   const bool overwrite = FolderExists(versionFolder);
+  std::vector<std::wstring> kept, linked;
+  if (!PlaceUnchangedFiles(unchanged, payload, overwrite ? versionFolder : std::wstring(), &kept, &linked))
+    return fail();
   // A held file found half way would leave old and new files mixed: look
-  // before the working installation is touched.
-  // A file shared with the installed version was looked at as it was linked.
-  std::vector<std::wstring> reused = extract_.TakeReusedPaths();
-  std::sort(reused.begin(), reused.end());
+  // before the working installation is touched. A linked file was looked at
+  // as it was compared.
   std::wstring inUse;
-  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &reused)) ||
+  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &linked)) ||
       FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder)) {
     TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
     failure_.Note(FailureCause::FileInUse);
@@ -352,10 +370,11 @@ bool CInstall::Install() {
   }
   // An overwrite sets the working version folder aside in one rename and
   // takes the new one as a fresh install does; the old one goes off the
-  // critical path. Where the system refuses, the old files are replaced one
-  // rename each in place, the ones the package lacks deleted.
+  // critical path. A repair that found files unchanged, or one the system
+  // refuses the rename, replaces the other old files one rename each in
+  // place and deletes the ones the package lacks.
   std::wstring aside;
-  if (overwrite) aside = SetAside(root_, root_ + version);
+  if (overwrite && kept.empty()) aside = SetAside(root_, root_ + version);
   const bool inPlace = overwrite && aside.empty();
   if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
   if (!aside.empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(aside);
@@ -363,7 +382,7 @@ bool CInstall::Install() {
   // Every step from here on hears a stop between two files.
   UtilFunc::CFileOpState move([this] { return Cancelled(); });
   const bool renamed = !inPlace && RenameFolderInto(payload, versionFolder);
-  const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
+  const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move, &kept)
                              : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
   // A fresh version folder holds nothing of anyone's: a stopped move takes it
   // along instead of leaving half a version behind, and the old one set
@@ -412,6 +431,33 @@ bool CInstall::Install() {
   }
   if (FolderExists(staging)) UtilFunc::DeleteFolder(staging, 1);
   TLOG_INFO << "安装完成，通知界面";
+  return true;
+}
+
+bool CInstall::PlaceUnchangedFiles(const std::vector<UnchangedFile>& unchanged, const std::wstring& payload,
+                                   const std::wstring& versionFolder, std::vector<std::wstring>* kept,
+                                   std::vector<std::wstring>* linked) {
+  for (const UnchangedFile& file : unchanged) {
+    // The repaired version's own files stay where they are, under the name
+    // the version folder gives them.
+    if (!versionFolder.empty() && IsBelowFolder(file.installed, versionFolder) && IsBelowFolder(file.path, payload)) {
+      kept->push_back(versionFolder + file.installed.substr(versionFolder.size()));
+      continue;
+    }
+    // A second name costs nothing; a volume without links gets a copy.
+    if (!CreateHardLinkW(file.path.c_str(), file.installed.c_str(), nullptr) &&
+        !CopyFileW(file.installed.c_str(), file.path.c_str(), TRUE)) {
+      const DWORD err = GetLastError();
+      TLOG_ERROR << "复制已安装的文件失败:" << UtilFunc::LogText(file.installed) << ",last error:" << err;
+      failure_.Note(CauseOfError(err));
+      return false;
+    }
+    linked->push_back(file.path);
+  }
+  if (!kept->empty()) TLOG_INFO << "未改变的文件留在原处:" << kept->size();
+  if (!linked->empty()) TLOG_INFO << "复用已安装的文件:" << linked->size();
+  std::sort(kept->begin(), kept->end(), UtilFunc::PathLess);
+  std::sort(linked->begin(), linked->end());
   return true;
 }
 

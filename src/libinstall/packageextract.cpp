@@ -173,9 +173,9 @@ bool CPackageExtract::MapPackage() {
   return true;
 }
 
-std::vector<std::wstring> CPackageExtract::TakeReusedPaths() {
+std::vector<UnchangedFile> CPackageExtract::TakeUnchangedFiles() {
   UtilFunc::CCriticalSectionGuard guard(lock_);
-  return decompress_ ? decompress_->TakeReusedPaths() : std::vector<std::wstring>();
+  return decompress_ ? decompress_->TakeUnchangedFiles() : std::vector<UnchangedFile>();
 }
 
 HRESULT CPackageExtract::ExtractTo(const std::wstring& folder) {
@@ -188,7 +188,7 @@ HRESULT CPackageExtract::ExtractLocked(const std::wstring& folder) {
     // Each item is written as soon as the preload has it whole, while the
     // preload goes on decoding the rest; this returns once the preload ended
     // (or at once after a cancel or a failure found before writing).
-    decompress_->SetReuseFolders(reuseFolders_);
+    decompress_->SetCompareFolders(compareFolders_);
     const HRESULT written = decompress_->WriteMemoryFiles(folder);
     if (WaitForSingleObject(thread_.get(), INFINITE) != WAIT_OBJECT_0) {
       const DWORD err = GetLastError();

@@ -41,11 +41,12 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   // together. Call before StartPreload / ExtractTo.
   void SetDecoderCount(unsigned count);
   void SetDecoderBudget(uint64_t bytes);
-  // Installed version folders whose files the buffered items may reuse.
-  // Call before ExtractTo.
-  void SetReuseFolders(std::vector<std::wstring> folders) { reuseFolders_ = std::move(folders); }
-  // The files the last ExtractTo made second names of installed ones.
-  std::vector<std::wstring> TakeReusedPaths();
+  // Installed version folders whose files the buffered items are compared
+  // with: an item one of them holds already is not written. Call before
+  // ExtractTo.
+  void SetCompareFolders(std::vector<std::wstring> folders) { compareFolders_ = std::move(folders); }
+  // The items the last ExtractTo left out, as installed files hold them.
+  std::vector<UnchangedFile> TakeUnchangedFiles();
   // Starts unpacking into memory on a thread of its own. Call once.
   void StartPreload(IPackageExtractProgressCallBack* target);
   // Writes the package into `folder` (items named "..\x" into its parent):
@@ -79,7 +80,7 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   std::wstring imagePath_;
   uint64_t preloadLimit_ = UINT64_MAX;
   unsigned decoderCount_ = 0;
-  std::vector<std::wstring> reuseFolders_;
+  std::vector<std::wstring> compareFolders_;
   uint64_t decoderBudget_ = 0;      // 0: the decompressor's own
   HRESULT preloadResult_ = E_FAIL;  // read only after the thread has ended
   std::atomic<bool> cancelled_{false};

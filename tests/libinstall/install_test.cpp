@@ -539,7 +539,8 @@ TEST_F(InstallEngine, FailedRepairPutsTheOldFolderBack) {
   CNoSleep noSleep;
   UtilFunc::CSleeperScope sleeper(&noSleep);
   ASSERT_EQ(Install(L"good"), StageDone);
-  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
+  // Every file changed: the whole new folder is written and moved in.
+  for (const auto& file : Tree(V())) ASSERT_TRUE(testutil::WriteFile(V() + file.first, file.second + "old"));
   const auto before = Tree(V());
   {
     CFileHolder holder(root_ + L"{VersionNameFolder}\\files", L"\\bin\\tool.dll");
@@ -552,9 +553,10 @@ TEST_F(InstallEngine, FailedRepairPutsTheOldFolderBack) {
   EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
 }
 
-// The files an installed version holds already are shared, not written
-// again: the very file stays, a changed one is written anew, a stale one
-// goes. The installed names may differ in case from the package's.
+// The files an installed version holds already are not written again: a
+// repair leaves them where they are, an upgrade gives them a second name;
+// the very file stays, a changed one is written anew, a stale one goes. The
+// installed names may differ in case from the package's.
 TEST_F(InstallEngine, RepairAndUpgradeShareTheInstalledFiles) {
   auto lower = [](const std::map<std::wstring, std::string>& tree) {
     std::map<std::wstring, std::string> files;
@@ -580,7 +582,7 @@ TEST_F(InstallEngine, RepairAndUpgradeShareTheInstalledFiles) {
     ASSERT_EQ(Install(L"good"), StageDone);
     EXPECT_EQ(lower(Tree(V())), expected);
     EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
-    EXPECT_NE(testutil::LogTail(log).find("复用已安装的文件"), std::string::npos);
+    EXPECT_NE(testutil::LogTail(log).find(upgrade ? "复用已安装的文件" : "未改变的文件留在原处"), std::string::npos);
     if (upgrade) EXPECT_FALSE(Exists(installed));
     EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
   }
