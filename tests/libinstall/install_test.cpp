@@ -525,11 +525,18 @@ TEST_F(InstallEngine, RefusedRenameFallsBackToMovingFileByFile) {
 TEST_F(InstallEngine, RepairRestoresADamagedInstall) {
   ASSERT_EQ(Install(L"good"), StageDone);
   const auto expected = Tree(V());
+  const payloadtest::Tree folders = payloadtest::ReadTree(V());
+  ASSERT_TRUE(folders.count(L"logs\\archive\\"));
   ASSERT_TRUE(DeleteFileW((V() + L"bin\\tool.dll").c_str()));
   ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
   ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale\\stale.txt", "old"));
+  ASSERT_TRUE(RemoveDirectoryW((V() + L"logs\\archive").c_str()));
   ASSERT_EQ(Install(L"good"), StageDone);
   EXPECT_EQ(Tree(V()), expected);
+  // Empty folders come back too; the stale one's folder may stay, empty.
+  payloadtest::Tree after = payloadtest::ReadTree(V());
+  after.erase(L"stale\\");
+  EXPECT_EQ(after, folders);
   EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
   EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
 }
