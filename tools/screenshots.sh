@@ -210,32 +210,10 @@ installer_pages() {
   if app=$(wait_window '^Tarrow$'); then xdotool windowmove "$app" 1270 1014; fi
 }
 
-# A copy of the installer whose package has one byte turned over in the
-# middle of its archive: the install ends on the failure page.
-failure_page() {
-  local damaged=$OUT/screenshots-damaged.exe pid wid
-  damaged_copy "$setup" "$damaged"
-  "$WINE64" "$damaged" >/dev/null 2>&1 &
-  pid=$!
-  wid=$(wait_window "$ours") || { stop "$pid"; rm -f "$damaged"; return 1; }
-  settle "$wid"
-  click_and_settle "$wid" "${license_box[@]}"
-  click "$wid" "${install_btn[@]}"
-  until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
-  settle "$wid"
-  save "installer-failure-$pct" "$wid"
-  stop "$pid"
-  rm -f "$damaged"
-}
-
-# The failure page for a cause without advice of its own: its line names the
-# log. A file in the way of the staging folder stops the install there.
-failure_other_page() {
-  local root pid wid
-  root=$(ls -d "$WINEPREFIX"/drive_c/Program\ Files\ \(x86\) 2>/dev/null || ls -d "$WINEPREFIX"/drive_c/Program\ Files)/Tarrow
-  mkdir -p "$root"
-  : > "$root/{VersionNameFolder}"
-  "$WINE64" "$setup" >/dev/null 2>&1 &
+# Runs SETUP up to its failure page and saves it as NAME.
+shoot_failure() { # SETUP NAME
+  local pid wid
+  "$WINE64" "$1" >/dev/null 2>&1 &
   pid=$!
   wid=$(wait_window "$ours") || { stop "$pid"; return 1; }
   settle "$wid"
@@ -243,26 +221,39 @@ failure_other_page() {
   click "$wid" "${install_btn[@]}"
   until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
   settle "$wid"
-  save "installer-failure-other-$pct" "$wid"
+  save "$2" "$wid"
   stop "$pid"
+}
+
+# A copy of the installer whose package has one byte turned over in the
+# middle of its archive: the install ends on the failure page.
+failure_page() {
+  local damaged=$OUT/screenshots-damaged.exe rc=0
+  damaged_copy "$setup" "$damaged"
+  shoot_failure "$damaged" "installer-failure-$pct" || rc=$?
+  rm -f "$damaged"
+  return $rc
+}
+
+# The failure page for a cause without advice of its own: its line names the
+# log. A file in the way of the staging folder stops the install there.
+failure_other_page() {
+  local root rc=0
+  root=$(ls -d "$WINEPREFIX"/drive_c/Program\ Files\ \(x86\) 2>/dev/null || ls -d "$WINEPREFIX"/drive_c/Program\ Files)/Tarrow
+  mkdir -p "$root"
+  : > "$root/{VersionNameFolder}"
+  shoot_failure "$setup" "installer-failure-other-$pct" || rc=$?
   rm -rf "$root"
+  return $rc
 }
 
 # A patch whose base version is not installed: the failure page names it.
 failure_patch_page() {
-  local patch=$OUT/screenshots-patch.exe pid wid
+  local patch=$OUT/screenshots-patch.exe rc=0
   patch_copy "$setup" "$patch" 10.01.06C
-  "$WINE64" "$patch" >/dev/null 2>&1 &
-  pid=$!
-  wid=$(wait_window "$ours") || { stop "$pid"; rm -f "$patch"; return 1; }
-  settle "$wid"
-  click_and_settle "$wid" "${license_box[@]}"
-  click "$wid" "${install_btn[@]}"
-  until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
-  settle "$wid"
-  save "installer-failure-patch-$pct" "$wid"
-  stop "$pid"
+  shoot_failure "$patch" "installer-failure-patch-$pct" || rc=$?
   rm -f "$patch"
+  return $rc
 }
 
 # Places of the uninstaller's window.
