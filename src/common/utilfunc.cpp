@@ -1,11 +1,9 @@
 #include "common/utilfunc.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cwctype>
 
 #include "common/handles.h"
-#include "common/installpaths.h"
 #include "common/log.h"
 #include "common/sleeper.h"
 
@@ -56,18 +54,6 @@ bool CreateFolderIfMissing(const std::wstring& path) {
   return false;
 }
 
-// Each retry waits only while nobody asked to stop. `err` gets the code of
-// the last failed try.
-bool RenameWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err) {
-  for (int i = 0; i < kMoveTries && !state.Cancelled(); ++i) {
-    if (::MoveFileW(from.c_str(), to.c_str())) return true;
-    *err = ::GetLastError();
-    SleepFor(kMoveWaitMs);
-    TLOG_ERROR << "MoveFile失败,last error:" << *err;
-  }
-  return false;
-}
-
 bool CopyWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err) {
   for (int i = 0; i < kCopyTries && !state.Cancelled(); ++i) {
     if (::CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
@@ -82,7 +68,7 @@ bool CopyWithRetries(const std::wstring& from, const std::wstring& to, CFileOpSt
 // as left (unless a stop cut the tries short) and false returned.
 bool MoveOneFile(const std::wstring& from, const std::wstring& to, CFileOpState& state) {
   DWORD err = 0;
-  if (RenameWithRetries(from, to, state, &err)) return true;
+  if (RenameFileWithRetries(from, to, state, &err)) return true;
   if (state.Cancelled()) return false;
   TLOG_ERROR << "移动文件重试5次后仍失败，改用copyfile:" << LogText(from);
   if (CopyWithRetries(from, to, state, &err)) return true;
@@ -92,7 +78,7 @@ bool MoveOneFile(const std::wstring& from, const std::wstring& to, CFileOpState&
 
 bool MoveLink(const std::wstring& from, const std::wstring& to, CFileOpState& state) {
   DWORD err = 0;
-  if (RenameWithRetries(from, to, state, &err)) return true;
+  if (RenameFileWithRetries(from, to, state, &err)) return true;
   if (state.Cancelled()) return false;
   TLOG_ERROR << "移动链接失败:" << LogText(from);
   state.NoteFileLeft(err);
@@ -129,8 +115,7 @@ bool IsFile(const std::wstring& path) {
 // Deletes every file below `target` (with a trailing backslash) that has no
 // file of the same name below `source`; folders and folder links stay. An old
 // file that stays counts as left: the tree would mix old and new.
-void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CFileOpState& state,
-                      const std::vector<std::wstring>* keep) {
+void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CFileOpState& state) {
   WIN32_FIND_DATAW fd;
   CFindHandle find(::FindFirstFileW((target + L"*").c_str(), &fd));
   if (!find) return;
@@ -139,8 +124,8 @@ void DeleteFilesNotIn(const std::wstring& target, const std::wstring& source, CF
     if (IsDotsName(fd.cFileName)) continue;
     const std::wstring old = target + fd.cFileName, now = source + fd.cFileName;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\", state, keep);
-    } else if (!(keep && std::binary_search(keep->begin(), keep->end(), old, PathLess)) && !IsFile(now)) {
+      if (!IsFolderLink(fd.dwFileAttributes)) DeleteFilesNotIn(old + L"\\", now + L"\\", state);
+    } else if (!IsFile(now)) {
       CFileOpState one;
       if (!DeleteFileW(old, &one)) state.NoteFileLeft(one.FirstError());
     }
@@ -199,6 +184,16 @@ int MoveTree(const std::wstring& source, const std::wstring& target, int skipFai
 }
 
 }  // namespace
+
+bool RenameFileWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err) {
+  for (int i = 0; i < kMoveTries && !state.Cancelled(); ++i) {
+    if (::MoveFileW(from.c_str(), to.c_str())) return true;
+    *err = ::GetLastError();
+    SleepFor(kMoveWaitMs);
+    TLOG_ERROR << "MoveFile失败,last error:" << *err;
+  }
+  return false;
+}
 
 int DeleteFileW(std::wstring path, CFileOpState* given) {
   CStateOrLocal s(given);
@@ -310,8 +305,7 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CF
   return MoveTree(source, target, skipFailedFiles, false, s.state);
 }
 
-int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given,
-                   const std::vector<std::wstring>* keep) {
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given) {
   CStateOrLocal s(given);
   if (source.empty() || target.empty()) {
     TLOG_ERROR << "MoveFolder路径为空";
@@ -320,7 +314,7 @@ int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* given
   }
   EnsureTrailingBackslash(source);
   EnsureTrailingBackslash(target);
-  DeleteFilesNotIn(target, source, s.state, keep);
+  DeleteFilesNotIn(target, source, s.state);
   if (s.state.Cancelled()) return 0;
   return MoveTree(source, target, 1, true, s.state);
 }

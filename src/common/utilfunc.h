@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace UtilFunc {
 
@@ -63,6 +62,11 @@ int DeleteFolder(std::wstring path, int removeSelf, CFileOpState* state = nullpt
 // a folder link only as the link. Returns how many were registered.
 int LeaveFolderForRestart(std::wstring path);
 
+// Renames a file, trying again a few times after a wait (a scanner may hold
+// a file it just saw written); each wait only while nobody asked to stop.
+// `err` gets the code of the last failed try.
+bool RenameFileWithRetries(const std::wstring& from, const std::wstring& to, CFileOpState& state, DWORD* err);
+
 // Moves every file below `source` to the same place below `target`, retrying
 // and falling back to copies; links to folders are moved as links. `state`
 // (optional) collects the failures and the files that reached no target, and
@@ -76,10 +80,7 @@ int MoveFolder(std::wstring source, std::wstring target, int skipFailedFiles, CF
 // replace the system refuses (the old file in use, read-only or a folder)
 // falls back to deleting the old file and MoveFolder's rules for the new one.
 // The old files that could not be deleted count as files left as well.
-// `keep` (full paths, sorted by PathLess) names old files that stay although
-// `source` lacks them.
-int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* state = nullptr,
-                   const std::vector<std::wstring>* keep = nullptr);
+int MoveFolderOver(std::wstring source, std::wstring target, CFileOpState* state = nullptr);
 
 // Appends a backslash unless the last character is one (empty becomes "\").
 void EnsureTrailingBackslash(std::wstring& path);

@@ -13,6 +13,7 @@
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
 #include "libinstall/entrymacros.h"
+#include "libinstall/inplacecommit.h"
 #include "libinstall/installedversion.h"
 #include "libinstall/inusecheck.h"
 #include "libinstall/itempath.h"
@@ -123,6 +124,14 @@ std::wstring StaticConfigFolder(const std::wstring& payload, const std::vector<U
     return file.installed.substr(0, file.installed.size() - config.size());
   }
   return payload;
+}
+
+// A removal folder name in `root` that nothing uses (no trailing backslash).
+std::wstring FreeRemovalFolder(const std::wstring& root) {
+  for (unsigned n = 0;; ++n) {
+    const std::wstring aside = root + UtilFunc::RemovalFolderName(n);
+    if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES || n >= 99) return aside;
+  }
 }
 
 // Renames the folder `folder` (no trailing backslash) in `root` to a free
@@ -336,9 +345,6 @@ bool CInstall::Install() {
     return fail();
   }
   if (Cancelled()) return fail();
-  // After the archive's items: a name both carry is a damaged package, not
-  // a base file written through its second name.
-  if (isPatch_ && !PlacePatchFiles(payload)) return fail();
 
   const std::vector<UnchangedFile> unchanged = extract_.TakeUnchangedFiles();
   const std::wstring version = ReadStaticConfigVersion(StaticConfigFolder(payload, unchanged));
@@ -355,54 +361,107 @@ bool CInstall::Install() {
   SetEntryMacros(packageSize_.load());
 
   const bool overwrite = FolderExists(versionFolder);
-  std::vector<std::wstring> kept, linked;
-  if (!PlaceUnchangedFiles(unchanged, payload, overwrite ? versionFolder : std::wstring(), &kept, &linked))
+  // A repair, or an upgrade from the installed version (which goes after it
+  // anyway), takes that folder in place: the files both versions share stay
+  // where they are. Other unchanged files get second names in the staging
+  // folder, as do all of them where the folder cannot be taken.
+  const std::wstring from = overwrite ? versionFolder : InPlaceSource(version);
+  std::vector<UnchangedFile> shared, others;
+  for (const UnchangedFile& file : unchanged) {
+    const bool stays = !from.empty() && IsBelowFolder(file.installed, from) && IsBelowFolder(file.path, payload);
+    (stays ? shared : others).push_back(file);
+  }
+  const bool patchInPlace = isPatch_ && !from.empty() && UtilFunc::SamePath(from, root_ + patch_.base + L"\\");
+  std::vector<std::wstring> linked;
+  // After the archive's items: a name both carry is a damaged package, not
+  // a base file written through its second name.
+  if ((isPatch_ && PatchCarriesListed(payload)) || !LinkUnchanged(others, &linked) ||
+      (isPatch_ && !patchInPlace && !PlacePatchFiles(payload)))
     return fail();
   // A held file found half way would leave old and new files mixed: look
   // before the working installation is touched. A linked file was looked at
   // as it was compared.
   std::wstring inUse;
-  if ((overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &linked)) ||
-      FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder)) {
+  if (FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder) ||
+      (!from.empty() && FindReplacedFileInUse(payload, from, &inUse, nullptr, &linked))) {
     TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
     failure_.Note(FailureCause::FileInUse);
     return fail();
   }
-  // An overwrite sets the working version folder aside in one rename and
-  // takes the new one as a fresh install does; the old one goes off the
-  // critical path. A repair that found files unchanged, or one the system
-  // refuses the rename, replaces the other old files one rename each in
-  // place and deletes the ones the package lacks.
+
   std::wstring aside;
-  if (overwrite && kept.empty()) aside = SetAside(root_, root_ + version);
-  const bool inPlace = overwrite && aside.empty();
-  if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
-  if (!aside.empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(aside);
-  TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
-  // Every step from here on hears a stop between two files.
-  UtilFunc::CFileOpState move([this] { return Cancelled(); });
-  const bool renamed = !inPlace && RenameFolderInto(payload, versionFolder);
-  const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move, &kept)
-                             : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
-  // A fresh version folder holds nothing of anyone's: a stopped move takes it
-  // along instead of leaving half a version behind, and the old one set
-  // aside comes back.
-  auto failMove = [&] {
-    if (!inPlace && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
-    if (!aside.empty() && !MoveFileExW(aside.c_str(), (root_ + version).c_str(), 0))
-      TLOG_ERROR << "旧版本目录无法移回,last error:" << GetLastError() << " " << UtilFunc::LogText(aside);
-    return fail();
-  };
-  if (Cancelled()) return failMove();
-  // Any file still in the staging folder (not copied) means a mixed version
-  // folder, in an overwrite as much as in a fresh install.
-  std::wstring left;
-  if (!moved || move.FilesLeft() > 0 || (FolderExists(payload) && FindLeftInStaging(payload, versionFolder, &left))) {
-    if (!left.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(left);
-    TLOG_ERROR << "拷贝到版本目录失败";
-    // A file left behind without an error was held by another program.
-    failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
-    return failMove();
+  bool committed = false;
+  if (!from.empty() && (!shared.empty() || patchInPlace)) {
+    std::vector<std::wstring> kept;
+    for (const UnchangedFile& file : shared) kept.push_back(versionFolder + file.installed.substr(from.size()));
+    if (patchInPlace)
+      for (const PatchItem& item : patch_.items) kept.push_back(versionFolder + item.path);
+    std::sort(kept.begin(), kept.end(), UtilFunc::PathLess);
+    aside = FreeRemovalFolder(root_);
+    CInPlaceCommit commit(versionFolder, aside + L"\\");
+    if (!overwrite && !commit.TakeFolder(from)) {
+      aside.clear();
+      if (!LinkUnchanged(shared, &linked) || (patchInPlace && !PlacePatchFiles(payload))) return fail();
+    } else {
+      TLOG_INFO << "就地更新版本目录:" << UtilFunc::LogText(from) << ",不变的文件留在原处:" << kept.size();
+      if (!commit.Commit(payload, kept, [this] { return Cancelled(); })) {
+        if (!Cancelled()) {
+          TLOG_ERROR << "拷贝到版本目录失败,last error:" << commit.Error() << " "
+                     << UtilFunc::LogText(commit.FailedPath());
+          failure_.Note(CauseOfError(commit.Error()));
+        }
+        // Every file back where it was, the old version whole again.
+        commit.Undo();
+        RemoveDirectoryW(aside.c_str());
+        return fail();
+      }
+      if (!commit.SetAnythingAside()) {
+        RemoveDirectoryW(aside.c_str());
+        aside.clear();
+      }
+      committed = true;
+    }
+  }
+  if (!committed) {
+    // An overwrite sets the working version folder aside in one rename and
+    // takes the new one as a fresh install does; the old one goes off the
+    // critical path. Where the system refuses, the old files are replaced
+    // one rename each in place, the ones the package lacks deleted.
+    if (overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &linked)) {
+      TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
+      failure_.Note(FailureCause::FileInUse);
+      return fail();
+    }
+    if (overwrite) aside = SetAside(root_, root_ + version);
+    const bool inPlace = overwrite && aside.empty();
+    if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
+    if (!aside.empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(aside);
+    TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
+    // Every step from here on hears a stop between two files.
+    UtilFunc::CFileOpState move([this] { return Cancelled(); });
+    const bool renamed = !inPlace && RenameFolderInto(payload, versionFolder);
+    const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
+                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
+    // A fresh version folder holds nothing of anyone's: a stopped move takes
+    // it along instead of leaving half a version behind, and the old one set
+    // aside comes back.
+    auto failMove = [&] {
+      if (!inPlace && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
+      if (!aside.empty() && !MoveFileExW(aside.c_str(), (root_ + version).c_str(), 0))
+        TLOG_ERROR << "旧版本目录无法移回,last error:" << GetLastError() << " " << UtilFunc::LogText(aside);
+      return fail();
+    };
+    if (Cancelled()) return failMove();
+    // Any file still in the staging folder (not copied) means a mixed version
+    // folder, in an overwrite as much as in a fresh install.
+    std::wstring left;
+    if (!moved || move.FilesLeft() > 0 || (FolderExists(payload) && FindLeftInStaging(payload, versionFolder, &left))) {
+      if (!left.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(left);
+      TLOG_ERROR << "拷贝到版本目录失败";
+      // A file left behind without an error was held by another program.
+      failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
+      return failMove();
+    }
   }
   if (!aside.empty()) removal_.Start({aside});
   if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
@@ -434,16 +493,8 @@ bool CInstall::Install() {
   return true;
 }
 
-bool CInstall::PlaceUnchangedFiles(const std::vector<UnchangedFile>& unchanged, const std::wstring& payload,
-                                   const std::wstring& versionFolder, std::vector<std::wstring>* kept,
-                                   std::vector<std::wstring>* linked) {
-  for (const UnchangedFile& file : unchanged) {
-    // The repaired version's own files stay where they are, under the name
-    // the version folder gives them.
-    if (!versionFolder.empty() && IsBelowFolder(file.installed, versionFolder) && IsBelowFolder(file.path, payload)) {
-      kept->push_back(versionFolder + file.installed.substr(versionFolder.size()));
-      continue;
-    }
+bool CInstall::LinkUnchanged(const std::vector<UnchangedFile>& files, std::vector<std::wstring>* linked) {
+  for (const UnchangedFile& file : files) {
     // A second name costs nothing; a volume without links gets a copy.
     if (!CreateHardLinkW(file.path.c_str(), file.installed.c_str(), nullptr) &&
         !CopyFileW(file.installed.c_str(), file.path.c_str(), TRUE)) {
@@ -454,11 +505,27 @@ bool CInstall::PlaceUnchangedFiles(const std::vector<UnchangedFile>& unchanged, 
     }
     linked->push_back(file.path);
   }
-  if (!kept->empty()) TLOG_INFO << "未改变的文件留在原处:" << kept->size();
-  if (!linked->empty()) TLOG_INFO << "复用已安装的文件:" << linked->size();
-  std::sort(kept->begin(), kept->end(), UtilFunc::PathLess);
+  if (!files.empty()) TLOG_INFO << "复用已安装的文件:" << files.size();
   std::sort(linked->begin(), linked->end());
   return true;
+}
+
+std::wstring CInstall::InPlaceSource(const std::wstring& version) const {
+  const std::wstring installed = ReadInstalledVersion(root_);
+  if (installed.empty() || UtilFunc::SamePath(installed, version) || !UtilFunc::IsOldVersionFolderName(installed) ||
+      !FolderExists(root_ + installed))
+    return std::wstring();
+  return root_ + installed + L"\\";
+}
+
+bool CInstall::PatchCarriesListed(const std::wstring& payload) {
+  for (const PatchItem& item : patch_.items) {
+    if (GetFileAttributesW((payload + item.path).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    TLOG_ERROR << "更新包的文件列表与压缩包重复:" << UtilFunc::LogText(payload + item.path);
+    failure_.Note(FailureCause::DamagedPackage);
+    return true;
+  }
+  return false;
 }
 
 std::vector<std::wstring> CInstall::InstalledFolders() const {

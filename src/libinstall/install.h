@@ -108,13 +108,15 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   // The version folders already in the root (the installed one first),
   // whose files the new version may share instead of writing them again.
   std::vector<std::wstring> InstalledFolders() const;
-  // Places the files the extraction left out as unchanged: in a repair of
-  // `versionFolder` its own files are `kept` where they are; every other one
-  // gets its place in the staging folder as a second name of the installed
-  // file (or a copy), listed in `linked`. Both come sorted.
-  bool PlaceUnchangedFiles(const std::vector<UnchangedFile>& unchanged, const std::wstring& payload,
-                           const std::wstring& versionFolder, std::vector<std::wstring>* kept,
-                           std::vector<std::wstring>* linked);
+  // Gives the unchanged `files` their places in the staging folder as
+  // second names of the installed ones (or copies), added to `linked` (sorted).
+  bool LinkUnchanged(const std::vector<UnchangedFile>& files, std::vector<std::wstring>* linked);
+  // The installed version's folder when an upgrade to `version` may take it
+  // in place: it would be removed after the upgrade anyway. Empty otherwise.
+  std::wstring InPlaceSource(const std::wstring& version) const;
+  // True (the failure noted) when the archive carries a file the patch's list
+  // takes from the base: the package contradicts itself.
+  bool PatchCarriesListed(const std::wstring& payload);
   // The folders a finished deploy leaves to go: "new", old versions and
   // what an earlier stopped run set aside.
   std::vector<std::wstring> OldFolders(const std::wstring& version) const;

@@ -359,7 +359,8 @@ TEST_F(InstallEngine, StopsAndFilesLeftAtTheEdgesTable) {
       {"stop in a fresh move", false, {true, 1, 1, false}, 1, FailureCause::None},
       {"stop in an overwrite", true, {true, 1, 1, false}, 1, FailureCause::None},
       {"stop before the strategies", false, {false, 0, 0, true}, 0, FailureCause::None},
-      {"file left in an overwrite", true, {true, 0, 10, false}, 10, FailureCause::FileInUse},
+      // Five renames (a copy is no way into a folder on the same volume).
+      {"file left in an overwrite", true, {true, 0, 5, false}, 5, FailureCause::FileInUse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -589,7 +590,7 @@ TEST_F(InstallEngine, RepairAndUpgradeShareTheInstalledFiles) {
     ASSERT_EQ(Install(L"good"), StageDone);
     EXPECT_EQ(lower(Tree(V())), expected);
     EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
-    EXPECT_NE(testutil::LogTail(log).find(upgrade ? "复用已安装的文件" : "未改变的文件留在原处"), std::string::npos);
+    EXPECT_NE(testutil::LogTail(log).find(upgrade ? "复用已安装的文件" : "就地更新版本目录"), std::string::npos);
     if (upgrade) EXPECT_FALSE(Exists(installed));
     EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
   }
@@ -609,7 +610,7 @@ TEST_F(InstallEngine, RepairInPlaceKeepsTheSharedFiles) {
   const size_t log = testutil::LogSize();
   EXPECT_EQ(Install(L"good"), StageDone);
   CloseHandle(folder);
-  EXPECT_NE(testutil::LogTail(log).find("覆盖安装,删除老文件"), std::string::npos);
+  EXPECT_NE(testutil::LogTail(log).find("就地更新版本目录"), std::string::npos);
   EXPECT_EQ(Tree(V()), expected);
   EXPECT_EQ(FolderId(V() + L"bin\\tool.dll"), tool);
   EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
@@ -739,24 +740,50 @@ TEST_F(InstallEngine, DestructionHandlesTheReportInFlightAndCancelsTheExtraction
 
 // A patch over its base leaves what the full installer of the new version
 // leaves over it: the same files, folders and root items, nothing of the old.
-TEST_F(InstallEngine, PatchOverItsBaseGivesTheFullInstallersTree) {
-  ASSERT_EQ(Install(L"pbase"), StageDone);
+// An upgrade from the installed version and a patch over it both take the
+// installed folder in place, or, where it cannot be renamed, give the
+// shared files second names: either way the tree is the new version's
+// fresh install, the shared file the very same, nothing of the old left.
+TEST_F(InstallEngine, UpgradeAndPatchGiveTheFreshInstallsTree) {
   ASSERT_EQ(Install(L"pnext"), StageDone);
   const payloadtest::Tree expected = payloadtest::ReadTree(root_);
   ASSERT_TRUE(expected.count(L"10.01.08N\\new folder\\added file.txt"));
-  ASSERT_FALSE(expected.count(L"10.01.07N\\"));
-  testutil::RemoveTree(root_);
-
-  ASSERT_EQ(Install(L"pbase"), StageDone);
-  const uint64_t big = FolderId(root_ + L"10.01.07N\\bin\\big.dat");
-  recorder_.stages.clear();
-  const size_t log = testutil::LogSize();
-  ASSERT_EQ(Install(L"patch"), StageDone);
-  EXPECT_EQ(payloadtest::ReadTree(root_), expected);
-  EXPECT_EQ(FolderId(root_ + L"10.01.08N\\bin\\big.dat"), big);
-  EXPECT_NE(testutil::LogTail(log).find("复用基础版本的文件:4"), std::string::npos);
-  EXPECT_EQ(ReadRegValue(L"Version"), L"10.01.08N");
-  EXPECT_GT(std::count(recorder_.stages.begin(), recorder_.stages.end(), StageWriting), 4);
+  const struct {
+    const wchar_t* package;
+    bool folderHeld;  // a handle on the installed folder keeps it from being renamed
+    const char* line;
+  } cases[] = {
+      {L"pnext", false, "就地更新版本目录"},
+      {L"patch", false, "就地更新版本目录"},
+      {L"pnext", true, "复用已安装的文件"},
+      {L"patch", true, "复用基础版本的文件:4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.package)) + (c.folderHeld ? " held" : ""));
+    testutil::RemoveTree(root_);
+    ASSERT_EQ(Install(L"pbase"), StageDone);
+    const uint64_t big = FolderId(root_ + L"10.01.07N\\bin\\big.dat");
+    ASSERT_TRUE(testutil::WriteFileMkdirs(root_ + L"10.01.07N\\stale\\stale.txt", "old"));
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    if (c.folderHeld) {
+      folder = CreateFileW((root_ + L"10.01.07N").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    }
+    recorder_.stages.clear();
+    const size_t log = testutil::LogSize();
+    const int stage = Install(c.package);
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+    ASSERT_EQ(stage, StageDone);
+    EXPECT_NE(testutil::LogTail(log).find(c.line), std::string::npos);
+    // The old folder, held open above, may wait for the restart, empty.
+    payloadtest::Tree tree = payloadtest::ReadTree(root_);
+    if (c.folderHeld) tree.erase(L"10.01.07N\\");
+    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(FolderId(root_ + L"10.01.08N\\bin\\big.dat"), big);
+    EXPECT_EQ(ReadRegValue(L"Version"), L"10.01.08N");
+    EXPECT_GT(std::count(recorder_.stages.begin(), recorder_.stages.end(), StageWriting), 4);
+  }
 }
 
 // Without its base as shipped a patch touches nothing and names the version.
