@@ -142,7 +142,7 @@ done <<ROWS
 nothing installed|exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 another version installed|full O Row\$n; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 the new version installed|full B Row\$n; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
-a listed file changed|full A Row\$n; printf B | dd of="\$dir/$A/with space/a b.txt" bs=1 conv=notrunc status=none; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
+a listed file changed|full A Row\$n; sed -i "s/^blank/Blank/" "\$dir/$A/with space/a b.txt"; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 a listed file missing|full A Row\$n; rm "\$dir/$A/文档/说明.txt"; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 a damaged patch over its base|full A Row\$n; exe=Damaged.exe|1|ERROR [trivial] 安装失败,原因:安装包损坏
 ROWS
