@@ -274,21 +274,20 @@ void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::pa
 
 uint64_t Le64(const std::string& s, uint64_t at) { return Le32(s, at) | static_cast<uint64_t>(Le32(s, at + 4)) << 32; }
 
-// The length of the 7z archive at the start of `bytes`, from its start
-// header: a signed installer has its signature block behind the archive.
-uint64_t ArchiveLength(const std::string& bytes, const std::string& what) {
-  if (bytes.size() < 32 || bytes.compare(0, 6, std::string("7z\xBC\xAF\x27\x1C", 6)) != 0)
+// The length of the 7z archive at `at`, from its start header: a signed
+// installer has its signature block behind the archive.
+uint64_t ArchiveLength(const std::string& bytes, uint64_t at, const std::string& what) {
+  if (at + 32 > bytes.size() || bytes.compare(at, 6, std::string("7z\xBC\xAF\x27\x1C", 6)) != 0)
     Fail(what + ": no 7z archive behind the package header");
-  const uint64_t offset = Le64(bytes, 12), size = Le64(bytes, 20);
-  if (offset > bytes.size() || size > bytes.size() || 32 + offset + size > bytes.size())
-    Fail(what + ": the package's archive is cut short");
+  const uint64_t left = bytes.size() - at - 32, offset = Le64(bytes, at + 12), size = Le64(bytes, at + 20);
+  if (offset > left || size > left - offset) Fail(what + ": the package's archive is cut short");
   return 32 + offset + size;
 }
 
 // The version a staticconfig.xml names (its item "ZKVersionString"), or "".
 std::string VersionIn(const fs::path& staticConfig) {
   if (!fs::is_regular_file(staticConfig)) return "";
-  static const std::regex item(R"re(<item\s[^>]*\bid\s*=\s*"ZKVersionString"[^>]*>([^<]*)</item>)re");
+  static const std::regex item(R"re(<item\s[^>]*\bid\s*=\s*["']ZKVersionString["'][^>]*>([^<]*)</item>)re");
   const std::string xml = ReadAll(staticConfig);
   std::smatch m;
   return std::regex_search(xml, m, item) ? m[1].str() : "";
@@ -321,9 +320,9 @@ class CBasePackage {
       if (kind == Package::kPatch)
         Fail(setup.string() + " is a patch; give the full installer of the version to update");
       if (kind == Package::kNone) Fail(setup.string() + " carries no package");
-      const std::string tail = image.substr(Le32(image, stampAt) + kHeaderSize);
+      const uint64_t at = Le32(image, stampAt) + kHeaderSize;
       std::ofstream out(archive, std::ios::binary);
-      out.write(tail.data(), static_cast<std::streamsize>(ArchiveLength(tail, setup.string())));
+      out.write(image.data() + at, static_cast<std::streamsize>(ArchiveLength(image, at, setup.string())));
       if (!out.flush()) Fail("cannot write " + archive.string());
     }
     for (const auto& e : ListArchive(archive))
@@ -341,7 +340,8 @@ class CBasePackage {
 
   // True when the base holds a file of exactly this name with exactly these bytes.
   bool HoldsSame(const Item& item) const {
-    return !item.folder && files_.count(item.name) && SameBytes(item.source, dir_ / item.name);
+    return !item.folder && files_.count(item.name) && fs::is_regular_file(dir_ / item.name) &&
+           SameBytes(item.source, dir_ / item.name);
   }
 
  private:
