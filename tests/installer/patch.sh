@@ -19,8 +19,8 @@ mkdir -p "$C/e2e" "$SRC"
 head -c 4096 /dev/urandom > "$SRC/same.bin"
 head -c 16384 /dev/urandom > "$SRC/grown.bin"
 
-# The version folder and root items every version shares; then what the
-# version's own lines add.
+# The items every version has (its own staticconfig.xml and Corvo.ini among
+# them); pkg_a and pkg_b add the items that tell A and B apart.
 base_tree() { # dir version
   local d=$1
   mkdir -p "$d/files/configurations" "$d/files/文档" "$d/files/with space" "$d/files/sub" "$d/files/keep/empty" \
