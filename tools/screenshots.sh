@@ -248,6 +248,23 @@ failure_other_page() {
   rm -rf "$root"
 }
 
+# A patch whose base version is not installed: the failure page names it.
+failure_patch_page() {
+  local patch=$OUT/screenshots-patch.exe pid wid
+  patch_copy "$setup" "$patch" 10.01.06C
+  "$WINE64" "$patch" >/dev/null 2>&1 &
+  pid=$!
+  wid=$(wait_window "$ours") || { stop "$pid"; rm -f "$patch"; return 1; }
+  settle "$wid"
+  click_and_settle "$wid" "${license_box[@]}"
+  click "$wid" "${install_btn[@]}"
+  until_ok 120 is_failure "$wid" || echo "timed out waiting for the failure page" >&2
+  settle "$wid"
+  save "installer-failure-patch-$pct" "$wid"
+  stop "$pid"
+  rm -f "$patch"
+}
+
 # Places of the uninstaller's window.
 uninstall_btn=(228 316) yes_btn=(391 235) close_btn=(300 319)
 
@@ -296,6 +313,7 @@ for pct in 100 200; do
     uninstaller_pages
     failure_page
     failure_other_page
+    failure_patch_page
   fi
 done
 set_dpi 96

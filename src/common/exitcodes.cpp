@@ -21,6 +21,8 @@ const char* ResultText(int code, bool leftForRestart) {
       return "用户取消";
     case ExitCode::AnotherSetup:
       return "另一个安装或卸载程序正在运行";
+    case ExitCode::BaseMissing:
+      return "缺少更新所需的版本";
     default:
       return "失败";
   }

@@ -14,6 +14,7 @@ constexpr int BadFolder = 87;       // the /D folder cannot hold an install
 constexpr int DiskFull = 112;       // not enough free space, before or while writing
 constexpr int Cancelled = 1602;     // the user stopped or declined it
 constexpr int AnotherSetup = 1618;  // another setup or uninstall runs
+constexpr int BaseMissing = 1642;   // a patch's base version is not installed; nothing touched
 }  // namespace ExitCode
 
 // The value of /RESTARTEXITCODE=N (1 to 65535), or 0 when absent or not a

@@ -8,6 +8,8 @@ int ExitCodeOfFailure(FailureCause cause) {
       return ExitCode::DiskFull;
     case FailureCause::FileInUse:
       return ExitCode::FileInUse;
+    case FailureCause::BaseMissing:
+      return ExitCode::BaseMissing;
     default:
       return ExitCode::Failure;
   }

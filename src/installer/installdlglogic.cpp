@@ -389,7 +389,8 @@ void CInstallDlgLogic::Fail() {
   const FailureCause cause = engine_ ? engine_->Failure() : FailureCause::Other;
   failed_ = true;
   failure_ = cause;
-  view_.SetControlText(FailureCauseText, FailureText(cause, UtilFunc::LogFilePath()));
+  view_.SetControlText(FailureCauseText,
+                       FailureText(cause, UtilFunc::LogFilePath(), engine_ ? engine_->PatchBase() : std::wstring()));
   TLOG_INFO << "显示失败页,原因:" << CauseLogText(cause);
   busy_ = false;
   ShowPage(PageFailure);

@@ -51,6 +51,8 @@ const char* CauseLogText(FailureCause cause) {
       return "文件被占用";
     case FailureCause::OutOfMemory:
       return "内存不足";
+    case FailureCause::BaseMissing:
+      return "缺少更新所需的版本";
     case FailureCause::Other:
       break;
   }

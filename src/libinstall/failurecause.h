@@ -13,6 +13,7 @@ enum class FailureCause {
   FileInUse,       // a file to be replaced is held open by a program
   Other,           // anything else: the log tells
   OutOfMemory,     // an allocation or a mapping failed: close other programs
+  BaseMissing,     // a patch's base version is not installed as it was shipped
 };
 
 // The kind of a system error code (GetLastError).

@@ -9,12 +9,15 @@
 
 #include "common/installpaths.h"
 #include "common/log.h"
+#include "common/specialfolders.h"
 #include "common/utilfunc.h"
 #include "common/xmlfile.h"
 #include "libinstall/entrymacros.h"
 #include "libinstall/installedversion.h"
 #include "libinstall/inusecheck.h"
 #include "libinstall/itempath.h"
+#include "libinstall/packageheader.h"
+#include "libinstall/patchbase.h"
 
 namespace {
 
@@ -210,11 +213,85 @@ void CInstall::OnWorkFailed(const std::exception* e) {
   Report(StageFailed);
 }
 
+std::wstring CInstall::PatchBase() const {
+  UtilFunc::CCriticalSectionGuard guard(patchLock_);
+  return patchBase_;
+}
+
+bool CInstall::PreparePatch() {
+  UtilFunc::PackageHeader header;
+  std::string list;
+  // A package that cannot be read fails where it is unpacked, as ever.
+  if (!UtilFunc::ReadPackageHeader(imagePath_.empty() ? UtilFunc::ModulePath() : imagePath_, &header, &list) ||
+      !header.patch)
+    return true;
+  std::string error;
+  if (!ParsePatchList(list, &patch_, &error)) {
+    TLOG_ERROR << "更新包的文件列表无效:" << error;
+    failure_.Note(FailureCause::DamagedPackage);
+    return false;
+  }
+  isPatch_ = true;
+  {
+    UtilFunc::CCriticalSectionGuard guard(patchLock_);
+    patchBase_ = patch_.base;
+  }
+  patchCount_ = static_cast<uint32_t>(patch_.items.size());
+  TLOG_INFO << "更新包,基础版本:" << UtilFunc::LogText(patch_.base) << ",取自基础版本的文件数:" << patch_.items.size();
+  const std::wstring installed = ReadInstalledVersion(root_);
+  if (!UtilFunc::SamePath(installed, patch_.base)) {
+    TLOG_ERROR << "缺少更新所需的版本:" << UtilFunc::LogText(patch_.base)
+               << " 已安装的版本:" << (installed.empty() ? std::string("无") : UtilFunc::LogText(installed));
+    failure_.Note(FailureCause::BaseMissing);
+    return false;
+  }
+  const PatchBaseResult checked = VerifyPatchBase(patch_, root_ + patch_.base + L"\\", [this] { return Cancelled(); });
+  switch (checked.kind) {
+    case PatchBaseResult::Ok:
+      return true;
+    case PatchBaseResult::Changed:
+      TLOG_ERROR << "缺少更新所需的版本:" << UtilFunc::LogText(patch_.base)
+                 << " 文件缺失或已改变:" << UtilFunc::LogText(checked.file);
+      failure_.Note(FailureCause::BaseMissing);
+      return false;
+    case PatchBaseResult::Cancelled:
+      return false;
+    default:
+      TLOG_ERROR << "读取基础版本的文件失败,last error:" << checked.error << " " << UtilFunc::LogText(checked.file);
+      failure_.Note(CauseOfError(checked.error));
+      return false;
+  }
+}
+
+bool CInstall::PlacePatchFiles(const std::wstring& payload) {
+  const uint32_t archived = archiveTotal_, count = patchCount_;
+  const PatchBaseResult placed = PlacePatchBase(
+      patch_, root_ + patch_.base + L"\\", payload, [this] { return Cancelled(); },
+      [&](size_t i) { Report(StageWriting, static_cast<int>(archived + count), static_cast<int>(archived + i)); });
+  switch (placed.kind) {
+    case PatchBaseResult::Ok:
+      TLOG_INFO << "复用基础版本的文件:" << count;
+      return true;
+    case PatchBaseResult::Cancelled:
+      return false;
+    case PatchBaseResult::Conflict:
+      TLOG_ERROR << "更新包的文件列表与压缩包重复:" << UtilFunc::LogText(placed.file);
+      failure_.Note(FailureCause::DamagedPackage);
+      return false;
+    default:
+      TLOG_ERROR << "取用基础版本的文件失败,last error:" << placed.error << " " << UtilFunc::LogText(placed.file);
+      failure_.Note(CauseOfError(placed.error));
+      return false;
+  }
+}
+
 bool CInstall::Install() {
   if (!UtilFunc::IsValidInstallRoot(root_)) {
     TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(root_);
     return false;
   }
+  // A patch without its base touches nothing, the root included.
+  if (!PreparePatch()) return false;
   const bool rootExisted = FolderExists(root_);
   // Without the shell: its change notice can hold a silent install up for
   // seconds where no desktop answers it.
@@ -243,6 +320,9 @@ bool CInstall::Install() {
     return fail();
   }
   if (Cancelled()) return fail();
+  // After the archive's items: a name both carry is a damaged package, not
+  // a base file written through its second name.
+  if (isPatch_ && !PlacePatchFiles(payload)) return fail();
 
   const std::wstring version = ReadStaticConfigVersion(payload);
   if (!UtilFunc::IsSafeFolderName(version)) {
@@ -381,6 +461,9 @@ int CInstall::RunSetupStrategy(const std::wstring& folder) {
 
 void CInstall::OnExtractProgress(int type, uint32_t total, uint32_t index) {
   int stage;
+  // A patch's files from the base are written last, counted with the rest.
+  archiveTotal_ = total;
+  total += patchCount_;
   if (type == ExtractTypeBuffered)
     stage = StageUnpacking;
   else if (type == ExtractTypeWritten)

@@ -16,6 +16,7 @@
 #include "libinstall/folderremoval.h"
 #include "libinstall/installstrategy.h"
 #include "libinstall/packageextract.h"
+#include "libinstall/patchlist.h"
 
 enum InstallStage {
   StageUnpacking = 0,    // an item is unpacked into memory (count, index)
@@ -51,6 +52,9 @@ class IInstall {
   virtual void ClearCallBack() = 0;
   // Why the install failed (the first failure), once StageFailed came.
   virtual FailureCause Failure() const { return FailureCause::Other; }
+  // The version a patch package needs installed (empty for a full package),
+  // once the install has started.
+  virtual std::wstring PatchBase() const { return std::wstring(); }
   virtual ~IInstall() = default;
 };
 
@@ -69,6 +73,7 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   int LastStage() const override { return lastStage_; }
   void ClearCallBack() override { callback_.Clear(); }
   FailureCause Failure() const override { return failure_.Get(); }
+  std::wstring PatchBase() const override;
 
   // IPackageExtractProgressCallBack
   void OnExtractProgress(int type, uint32_t total, uint32_t index) override;
@@ -80,7 +85,10 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
 
   // Test seams: the installer image holding the package (default: this
   // program), and how long StartInstall(1) waits before stopping the worker.
-  void SetImagePath(const std::wstring& path) { extract_.SetImagePath(path); }
+  void SetImagePath(const std::wstring& path) {
+    imagePath_ = path;
+    extract_.SetImagePath(path);
+  }
   void SetWaitLimit(DWORD ms) { waitLimit_ = ms; }
   // Blocks decoded at once (0: one per processor).
   void SetDecoderCount(unsigned count) { extract_.SetDecoderCount(count); }
@@ -91,6 +99,11 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   void OnWorkFailed(const std::exception* e);
   std::wstring StagingFolder() const;
   bool Install();
+  // A patch package: reads its list and checks the installed base against
+  // it. False (the failure noted) when the install must not go on.
+  bool PreparePatch();
+  // Gives the new version in `payload` the files the patch takes from the base.
+  bool PlacePatchFiles(const std::wstring& payload);
   int RunSetupStrategy(const std::wstring& folder);
   // The version folders already in the root (the installed one first),
   // whose files the new version may share instead of writing them again.
@@ -111,6 +124,14 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   std::atomic<uint32_t> packageSize_{0};
   CFirstFailure failure_;
   CFolderRemoval removal_;
+  std::wstring imagePath_;  // empty: this program
+  PatchList patch_;
+  bool isPatch_ = false;
+  mutable UtilFunc::CCriticalSection patchLock_;
+  std::wstring patchBase_;  // under patchLock_: the window reads it
+  // Archive items reported so far, and the patch's files counted with them.
+  std::atomic<uint32_t> archiveTotal_{0};
+  std::atomic<uint32_t> patchCount_{0};
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.
   CWorker worker_;

@@ -27,11 +27,13 @@ class CFakeInstall : public IInstall {
   int LastStage() const override { return -1; }
   void ClearCallBack() override {}
   FailureCause Failure() const override { return failure; }
+  std::wstring PatchBase() const override { return patchBase; }
 
   std::vector<std::wstring> paths;
   std::vector<int> waits;
   int startResult = 1;
   FailureCause failure = FailureCause::Other;
+  std::wstring patchBase;
 };
 
 class CFakeWindow : public IInstallDlgWindow {

@@ -122,6 +122,26 @@ damaged_copy() { # setup.exe copy
   printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$at" conv=notrunc status=none
 }
 
+# A patch made of a packaged installer: its whole archive behind a list that
+# takes nothing from the base BASE, a version the tests never install.
+patch_copy() { # setup.exe copy base
+  local pe pkg list
+  u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+  le32() { printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
+  pe=$(u32 "$1" 60)
+  pkg=$(u32 "$1" $((pe + 8)))
+  list="base $3
+"
+  {
+    head -c "$pkg" "$1"
+    printf 'Pch.'
+    tail -c +$((pkg + 5)) "$1" | head -c 5
+    le32 ${#list}
+    printf '%s' "$list"
+    tail -c +$((pkg + 10)) "$1"
+  } > "$2"
+}
+
 # The first visible window with the title (other than $2) becomes WID, at
 # X,Y on the screen.
 find_window() { # title-regex [not-this-wid]

@@ -12,22 +12,26 @@ namespace {
 
 const ULONGLONG kMB = 1024 * 1024;
 
-// Every cause has its own line on the failure page; one without advice of
-// its own points at the log.
+// Every cause has its own line on the failure page, and the window's exit
+// code; one without advice of its own points at the log, a patch without its
+// base names the version to install first.
 TEST_F(InstallDlgTest, FailurePageNamesTheCause) {
   const struct {
     FailureCause cause;
     const wchar_t* id;
+    int exitCode;
   } cases[] = {
-      {FailureCause::DamagedPackage, L"failpackage"},
-      {FailureCause::DiskFull, L"faildiskfull"},
-      {FailureCause::NoPermission, L"failpermission"},
-      {FailureCause::FileInUse, L"failinuse"},
-      {FailureCause::OutOfMemory, L"failmemory"},
-      {FailureCause::Other, L"failother"},
-      {FailureCause::None, L"failother"},
+      {FailureCause::DamagedPackage, L"failpackage", 1},
+      {FailureCause::DiskFull, L"faildiskfull", 112},
+      {FailureCause::NoPermission, L"failpermission", 1},
+      {FailureCause::FileInUse, L"failinuse", 32},
+      {FailureCause::OutOfMemory, L"failmemory", 1},
+      {FailureCause::BaseMissing, L"failpatchbase", 1642},
+      {FailureCause::Other, L"failother", 1},
+      {FailureCause::None, L"failother", 1},
   };
   StartDefault();
+  engine.patchBase = L"10.01.06N";
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.id)));
     ASSERT_FALSE(GetString(c.id).empty());
@@ -37,7 +41,11 @@ TEST_F(InstallDlgTest, FailurePageNamesTheCause) {
     EXPECT_EQ(logic.VisiblePage(), PageFailure);
     std::wstring expected = GetString(c.id);
     if (c.cause == FailureCause::Other || c.cause == FailureCause::None) expected += UtilFunc::LogFilePath();
+    if (c.cause == FailureCause::BaseMissing) {
+      expected = L"此更新需要已安装的Tarrow 10.01.06N，请下载完整安装程序";
+    }
     EXPECT_EQ(Find(FailureCauseText)->GetCaption(), expected);
+    EXPECT_EQ(logic.ProcessExitCode(), c.exitCode);
     EXPECT_TRUE(Visible(FailureCauseText));
   }
 }

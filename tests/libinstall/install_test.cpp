@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 #include <map>
@@ -15,6 +16,7 @@
 #include "common/log.h"
 #include "common/sleeper.h"
 #include "libinstall/install.h"
+#include "payloadfixture.h"
 #include "support/testutil.h"
 
 using testutil::CTempDir;
@@ -724,6 +726,75 @@ TEST_F(InstallEngine, DestructionHandlesTheReportInFlightAndCancelsTheExtraction
   const std::string lines = testutil::LogTail(log);
   EXPECT_NE(lines.find("INFO  [trivial] 安装已取消"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
+}
+
+// A patch over its base leaves what the full installer of the new version
+// leaves over it: the same files, folders and root items, nothing of the old.
+TEST_F(InstallEngine, PatchOverItsBaseGivesTheFullInstallersTree) {
+  ASSERT_EQ(Install(L"pbase"), StageDone);
+  ASSERT_EQ(Install(L"pnext"), StageDone);
+  const payloadtest::Tree expected = payloadtest::ReadTree(root_);
+  ASSERT_TRUE(expected.count(L"10.01.08N\\new folder\\added file.txt"));
+  ASSERT_FALSE(expected.count(L"10.01.07N\\"));
+  testutil::RemoveTree(root_);
+
+  ASSERT_EQ(Install(L"pbase"), StageDone);
+  const uint64_t big = FolderId(root_ + L"10.01.07N\\bin\\big.dat");
+  recorder_.stages.clear();
+  const size_t log = testutil::LogSize();
+  ASSERT_EQ(Install(L"patch"), StageDone);
+  EXPECT_EQ(payloadtest::ReadTree(root_), expected);
+  EXPECT_EQ(FolderId(root_ + L"10.01.08N\\bin\\big.dat"), big);
+  EXPECT_NE(testutil::LogTail(log).find("复用基础版本的文件:4"), std::string::npos);
+  EXPECT_EQ(ReadRegValue(L"Version"), L"10.01.08N");
+  EXPECT_GT(std::count(recorder_.stages.begin(), recorder_.stages.end(), StageWriting), 4);
+}
+
+// Without its base as shipped a patch touches nothing and names the version.
+TEST_F(InstallEngine, PatchWithoutItsBaseTouchesNothing) {
+  const struct {
+    const char* what;
+    const wchar_t* installed;  // null: nothing
+    const wchar_t* change;     // a base file changed (same size) or deleted
+    bool remove;
+  } cases[] = {
+      {"nothing installed", nullptr, nullptr, false},
+      {"another version", L"pnext", nullptr, false},
+      {"a file changed", L"pbase", L"10.01.07N\\bin\\tool.dll", false},
+      {"a file deleted", L"pbase", L"10.01.07N\\bin\\big.dat", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::RemoveTree(root_);
+    if (c.installed) ASSERT_EQ(Install(c.installed), StageDone);
+    if (c.change && c.remove) ASSERT_TRUE(DeleteFileW((root_ + c.change).c_str()));
+    if (c.change && !c.remove) ASSERT_TRUE(testutil::WriteFile(root_ + c.change, "library pbasE\n"));
+    const payloadtest::Tree before = payloadtest::ReadTree(root_);
+    std::unique_ptr<CInstall> engine(new CInstall());
+    engine->SetImagePath(Fixture(L"patch"));
+    engine->Init(nullptr);
+    engine->SetInstallPath(root_);
+    const size_t log = testutil::LogSize();
+    EXPECT_EQ(engine->StartInstall(1), 1);
+    EXPECT_EQ(engine->LastStage(), StageFailed);
+    EXPECT_EQ(engine->Failure(), FailureCause::BaseMissing);
+    EXPECT_EQ(engine->PatchBase(), L"10.01.07N");
+    EXPECT_NE(testutil::LogTail(log).find("缺少更新所需的版本:10.01.07N"), std::string::npos);
+    EXPECT_EQ(payloadtest::ReadTree(root_), before);
+    if (!c.installed) EXPECT_FALSE(Exists(root_));
+  }
+}
+
+// A list that contradicts the archive, or is cut off, is a damaged package.
+TEST_F(InstallEngine, DamagedPatchLeavesTheBaseIntact) {
+  ASSERT_EQ(Install(L"pbase"), StageDone);
+  const payloadtest::Tree before = payloadtest::ReadTree(root_);
+  for (const wchar_t* patch : {L"patchdup", L"patchcut"}) {
+    SCOPED_TRACE(patch == std::wstring(L"patchdup") ? "listed and carried" : "list cut off");
+    EXPECT_EQ(Install(patch), StageFailed);
+    EXPECT_EQ(failure_, FailureCause::DamagedPackage);
+    EXPECT_EQ(payloadtest::ReadTree(root_), before);
+  }
 }
 
 TEST(StaticConfig, VersionOfTheFirstMatchingItem) {

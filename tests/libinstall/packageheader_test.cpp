@@ -59,4 +59,39 @@ TEST(PackageHeader, AcceptsOnlyAHeaderInsideTheImage) {
   }
 }
 
+// A patch: "Pch.", the size, then the list's length and the list before the archive.
+std::string PatchImage(size_t size, uint32_t p, uint32_t listSize) {
+  std::string img = Image(size, 0x40, p, "Pch.");
+  for (int i = 0; i < 4 && p + 9 + i < img.size(); ++i) img[p + 9 + i] = static_cast<char>(listSize >> 8 * i);
+  return img;
+}
+
+TEST(PackageHeader, APatchIsToldApartAndItsListLiesInsideTheImage) {
+  const struct {
+    const char* what;
+    std::string image;
+    bool ok;
+  } cases[] = {
+      {"list and archive", PatchImage(0x100, 0x60, 0x20), true},
+      {"list up to the end", PatchImage(0x100, 0x60, 0x100 - 0x60 - 13), true},
+      {"list one byte past the end", PatchImage(0x100, 0x60, 0x100 - 0x60 - 12), false},
+      {"length cut by the end", PatchImage(0x6B, 0x60, 0), false},
+      {"length wraps in 32 bits", PatchImage(0x100, 0x60, 0xFFFFFFFFu), false},
+  };
+  for (const auto& c : cases) {
+    UtilFunc::PackageHeader h;
+    const bool ok = UtilFunc::ParsePackageHeader(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), &h);
+    EXPECT_EQ(c.ok, ok) << c.what;
+    if (!ok) continue;
+    EXPECT_TRUE(h.patch) << c.what;
+    EXPECT_EQ(h.listStart, 0x60u + 13) << c.what;
+    EXPECT_EQ(h.archiveStart, h.listStart + h.listSize) << c.what;
+    EXPECT_EQ(0x01020304u, h.unpackedSize) << c.what;
+  }
+  UtilFunc::PackageHeader full;
+  const std::string image = Image(0x100, 0x40, 0x60);
+  ASSERT_TRUE(UtilFunc::ParsePackageHeader(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &full));
+  EXPECT_FALSE(full.patch);
+}
+
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// A patch's list of the files it takes from the installed base version
+// instead of carrying them: UTF-8 lines, each ending in "\n":
+//   base <version>
+//   <size> <SHA-256 in 64 lowercase hex digits> <path in the version folder>
+// The list comes with the package, so every part is checked before use.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PatchItem {
+  std::wstring path;  // relative to the version folder, "\"-separated
+  uint64_t size = 0;
+  std::array<uint8_t, 32> sha256 = {};
+};
+
+struct PatchList {
+  std::wstring base;  // the base version's folder name
+  std::vector<PatchItem> items;
+};
+
+// False, with the reason for the log in `error`, unless `text` is a whole
+// list: a safe base name, decimal sizes, 64-digit hashes, safe paths inside
+// the version folder, no path twice (in any case) and the last line ended.
+bool ParsePatchList(const std::string& text, PatchList* list, std::string* error);
