@@ -5,8 +5,8 @@
 #   ./build.sh demo     the same, then pack the demo payload, install and uninstall it silently, then show
 #                       the interactive installer (on $DISPLAY, or driven under Xvfb with screenshots)
 #   ./build.sh screenshots   the same, then screenshots of the windows into out/screenshots
-#   ./build.sh bench NAME    the same, then the benchmark bench/NAME.sh (extract, install, ui, launch,
-#                            interactive)
+#   ./build.sh bench NAME    the same, then the benchmark bench/NAME.sh (extract, install, patch, ui,
+#                            launch, interactive)
 #   ./build.sh check32       the same, then the i686 programs' silent install and uninstall under 32-bit
 #                            Wine through qemu-user (tools/check32.sh; installs wine32 and qemu for it)
 set -euo pipefail
@@ -139,7 +139,7 @@ case "$MODE" in
          fi ;;
   screenshots) build_all; xvfb-run -a -s '-screen 0 1280x1024x24' "$ROOT/build.sh" _screenshots ;;
   _screenshots) start_wine; OUT=$OUT "$ROOT/tools/screenshots.sh" ;;
-  bench) [ -f "$ROOT/bench/${2:-}.sh" ] || { echo "usage: $0 bench extract|install|ui|launch|interactive" >&2; exit 2; }
+  bench) [ -f "$ROOT/bench/${2:-}.sh" ] || { echo "usage: $0 bench extract|install|patch|ui|launch|interactive" >&2; exit 2; }
          build_all; "$ROOT/bench/$2.sh" ;;
   check32) [ -z "${TARROW_ONLY64:-}" ] || { echo "check32 needs the i686 build: unset TARROW_ONLY64" >&2; exit 2; }
          build_all; ensure_check32_packages

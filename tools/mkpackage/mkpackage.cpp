@@ -2,8 +2,10 @@
 // stub: the nine-byte header ("App.", reserved 0, total unpacked size) and a
 // 7z archive (BCJ2 + LZMA, one block per file; empty folders as folder
 // items), with the stub's PE TimeDateStamp set to the header's file offset.
-// Packing is done by the 7z program; the result is read back and checked
-// before the tool reports success.
+// With --base it makes a patch instead ("Pch."): the list of the items the
+// installed base version already holds, byte for byte, and an archive of the
+// rest. Packing is done by the 7z program; the result is read back and
+// checked before the tool reports success.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,10 +32,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kMagic[4] = {'A', 'p', 'p', '.'};
+const char kPatchMagic[4] = {'P', 'c', 'h', '.'};
 const uint64_t kHeaderSize = 9;
+const uint64_t kMaxListSize = 64 << 20;
 const char* const kUsage =
-    "usage: mkpackage --stub STUB.exe (--files DIR [--root-files DIR2] | --archive FILE.7z)\n"
-    "                 --out SETUP.exe [--unpacked-size N]\n"
+    "usage: mkpackage --stub STUB.exe (--files DIR [--root-files DIR2] [--base OLD_SETUP.exe]\n"
+    "                 | --archive FILE.7z) --out SETUP.exe [--unpacked-size N]\n"
     "\n"
     "  --stub FILE         the built installer image the package is appended to\n"
     "  --files DIR         every file below DIR, stored under its relative path;\n"
@@ -42,7 +47,16 @@ const char* const kUsage =
     "  --archive FILE.7z   append this archive as it is instead of packing (test\n"
     "                      fixtures: other methods, damaged archives); its items\n"
     "                      are not checked\n"
-    "  --unpacked-size N   header's total unpacked size (default: the items' sum)\n"
+    "  --base OLD_SETUP.exe  make a patch that updates the version this full\n"
+    "                      installer carries: items of --files with the same name\n"
+    "                      and the same bytes in it are listed (size, SHA-256) and\n"
+    "                      taken from the installed base at install time; the\n"
+    "                      archive holds the rest (new and changed files, empty\n"
+    "                      folders, every root item). The installer applies it only\n"
+    "                      over that exact version with those files intact, and\n"
+    "                      otherwise touches nothing and exits with 1642\n"
+    "  --unpacked-size N   header's total unpacked size (default: the items' sum,\n"
+    "                      with --base including the listed items)\n"
     "  --out FILE          the installer to write\n"
     "  --help              this text\n"
     "\n"
@@ -78,10 +92,15 @@ uint64_t TimeStampOffset(const std::string& image, const std::string& what) {
   return e + 8;
 }
 
-// True when the image already carries a package where its time stamp points.
-bool HasPackage(const std::string& image, uint64_t stampAt) {
+enum class Package { kNone, kFull, kPatch };
+
+// What the image carries where its time stamp points.
+Package PackageKind(const std::string& image, uint64_t stampAt) {
   const uint64_t p = Le32(image, stampAt);
-  return p + kHeaderSize <= image.size() && image.compare(p, 4, kMagic, 4) == 0;
+  if (p + kHeaderSize > image.size()) return Package::kNone;
+  if (image.compare(p, 4, kMagic, 4) == 0) return Package::kFull;
+  if (image.compare(p, 4, kPatchMagic, 4) == 0) return Package::kPatch;
+  return Package::kNone;
 }
 
 std::string Quote(const std::string& s) {
@@ -157,14 +176,30 @@ void Collect(const fs::path& dir, const std::string& prefix, std::vector<Item>* 
   }
 }
 
-// The names `7z l -slt` lists for an archive.
-std::multiset<std::string> ListNames(const fs::path& archive) {
+struct Entry {
+  std::string name;
+  bool folder;
+};
+
+// The items `7z l -slt` lists for an archive, with their folder attribute.
+std::vector<Entry> ListArchive(const fs::path& archive) {
   std::istringstream in(Run(k7z + " l -slt -ba " + Quote(archive.string()), true));
-  std::multiset<std::string> names;
+  std::vector<Entry> entries;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("Path = ", 0) == 0) names.insert(line.substr(7));
+    if (line.rfind("Path = ", 0) == 0) {
+      entries.push_back({line.substr(7), false});
+    } else if (line.rfind("Attributes = ", 0) == 0 && !entries.empty()) {
+      const std::string attr = line.substr(13);
+      entries.back().folder = attr.substr(0, attr.find(' ')).find('D') != std::string::npos;
+    }
   }
+  return entries;
+}
+
+std::multiset<std::string> ListNames(const fs::path& archive) {
+  std::multiset<std::string> names;
+  for (const auto& e : ListArchive(archive)) names.insert(e.name);
   return names;
 }
 
@@ -237,6 +272,175 @@ void Pack(const std::vector<Item>& items, const fs::path& filesDir, const fs::pa
   }
 }
 
+uint64_t Le64(const std::string& s, uint64_t at) { return Le32(s, at) | static_cast<uint64_t>(Le32(s, at + 4)) << 32; }
+
+// The length of the 7z archive at `at`, from its start header: a signed
+// installer has its signature block behind the archive.
+uint64_t ArchiveLength(const std::string& bytes, uint64_t at, const std::string& what) {
+  if (at + 32 > bytes.size() || bytes.compare(at, 6, std::string("7z\xBC\xAF\x27\x1C", 6)) != 0)
+    Fail(what + ": no 7z archive behind the package header");
+  const uint64_t left = bytes.size() - at - 32, offset = Le64(bytes, at + 12), size = Le64(bytes, at + 20);
+  if (offset > left || size > left - offset) Fail(what + ": the package's archive is cut short");
+  return 32 + offset + size;
+}
+
+// The version a staticconfig.xml names (its item "ZKVersionString"), or "".
+std::string VersionIn(const fs::path& staticConfig) {
+  if (!fs::is_regular_file(staticConfig)) return "";
+  static const std::regex item(R"re(<item\s[^>]*\bid\s*=\s*["']ZKVersionString["'][^>]*>([^<]*)</item>)re");
+  const std::string xml = ReadAll(staticConfig);
+  std::smatch m;
+  return std::regex_search(xml, m, item) ? m[1].str() : "";
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  if (fs::file_size(a) != fs::file_size(b)) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) Fail("cannot read " + a.string() + " or " + b.string());
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (fa && fb) {
+    fa.read(ba.data(), ba.size());
+    fb.read(bb.data(), bb.size());
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), fa.gcount()) != 0) return false;
+  }
+  return true;
+}
+
+// The full installer a patch updates: its archive unpacked into a temp
+// folder, without its root items (a patch always carries its own; 7z would
+// unpack "../x" as "x"), and its version.
+class CBasePackage {
+ public:
+  CBasePackage(const fs::path& setup, const fs::path& dir) : dir_(dir) {
+    const fs::path archive = dir.string() + ".7z";
+    {
+      const std::string image = ReadAll(setup);
+      const uint64_t stampAt = TimeStampOffset(image, setup.string());
+      const Package kind = PackageKind(image, stampAt);
+      if (kind == Package::kPatch)
+        Fail(setup.string() + " is a patch; give the full installer of the version to update");
+      if (kind == Package::kNone) Fail(setup.string() + " carries no package");
+      const uint64_t at = Le32(image, stampAt) + kHeaderSize;
+      std::ofstream out(archive, std::ios::binary);
+      out.write(image.data() + at, static_cast<std::streamsize>(ArchiveLength(image, at, setup.string())));
+      if (!out.flush()) Fail("cannot write " + archive.string());
+    }
+    for (const auto& e : ListArchive(archive))
+      if (!e.folder && e.name.rfind("../", 0) != 0) files_.insert(e.name);
+    Progress("unpacking the base " + setup.string());
+    Run(k7z + " x -y -bso0 -bsp0 -o" + Quote(dir.string()) + " " + Quote("-x!../*") + " " + Quote(archive.string()),
+        false);
+    fs::remove(archive);
+    version_ = VersionIn(dir / "configurations" / "staticconfig.xml");
+    if (version_.empty() || version_.find('/') != std::string::npos)
+      Fail(setup.string() + " names no version in configurations/staticconfig.xml");
+    CheckName(version_);
+  }
+  const std::string& version() const { return version_; }
+
+  // True when the base holds a file of exactly this name with exactly these bytes.
+  bool HoldsSame(const Item& item) const {
+    return !item.folder && files_.count(item.name) && fs::is_regular_file(dir_ / item.name) &&
+           SameBytes(item.source, dir_ / item.name);
+  }
+
+ private:
+  fs::path dir_;
+  std::set<std::string> files_;
+  std::string version_;
+};
+
+// An item a patch takes from the installed base.
+struct Listed {
+  uint64_t size;
+  std::string sha256;
+  std::string path;
+  bool operator==(const Listed& o) const { return size == o.size && sha256 == o.sha256 && path == o.path; }
+};
+
+// SHA-256 of files below `dir`, by one run of sha256sum (coreutils); names
+// hold no line breaks (CheckName), and -z writes them unescaped.
+std::map<std::string, std::string> Sha256Of(const std::vector<std::string>& names, const fs::path& dir,
+                                            const fs::path& temp) {
+  std::map<std::string, std::string> sums;
+  if (names.empty()) return sums;
+  {
+    std::ofstream list(temp / "hash.txt");
+    for (const auto& n : names) list << n << '\n';
+  }
+  const std::string out = Run(
+      "cd " + Quote(dir.string()) + " && xargs -d '\\n' -a " + Quote((temp / "hash.txt").string()) + " sha256sum -z --",
+      true);
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    const std::string rec = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (rec.size() < 67) Fail("unexpected sha256sum output");
+    sums[rec.substr(66)] = rec.substr(0, 64);
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  for (const auto& n : names)
+    if (!sums.count(n)) Fail("sha256sum gave no sum for " + n);
+  return sums;
+}
+
+std::string FormatList(const std::string& base, const std::vector<Listed>& listed) {
+  std::string text = "base " + base + "\n";
+  for (const auto& l : listed) text += std::to_string(l.size) + " " + l.sha256 + " " + l.path + "\n";
+  return text;
+}
+
+// Reads a base list back as the installer will, strictly; false when any
+// line breaks the format.
+bool ParseList(const std::string& text, std::string* base, std::vector<Listed>* listed) {
+  if (text.find('\r') != std::string::npos || text.empty() || text.back() != '\n') return false;
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line.rfind("base ", 0) != 0 || line.size() == 5) return false;
+  *base = line.substr(5);
+  while (std::getline(in, line)) {
+    const size_t s1 = line.find(' '), s2 = s1 == std::string::npos ? s1 : line.find(' ', s1 + 1);
+    if (s1 == 0 || s2 != s1 + 65 || s2 + 1 >= line.size()) return false;
+    const std::string size = line.substr(0, s1), sum = line.substr(s1 + 1, 64), path = line.substr(s2 + 1);
+    if (size.find_first_not_of("0123456789") != std::string::npos || size.size() > 19 ||
+        sum.find_first_not_of("0123456789abcdef") != std::string::npos || path.rfind("../", 0) == 0 ||
+        (!listed->empty() && !(listed->back().path < path)))
+      return false;
+    listed->push_back({std::stoull(size), sum, path});
+  }
+  return true;
+}
+
+// The patch parts of a new version against its base: which items the list
+// names and which go into the archive.
+struct PatchPlan {
+  std::string base;
+  std::vector<Listed> listed;
+  std::vector<Item> packed;
+};
+
+PatchPlan PlanPatch(const std::vector<Item>& items, const fs::path& baseSetup, const fs::path& filesDir,
+                    const fs::path& temp) {
+  CBasePackage base(baseSetup, temp / "base");
+  PatchPlan plan;
+  plan.base = base.version();
+  if (VersionIn(filesDir / "configurations" / "staticconfig.xml") == plan.base)
+    Fail("the new version is the base's own (" + plan.base + ")");
+  std::vector<std::string> same;
+  std::map<std::string, uint64_t> sizes;
+  for (const auto& item : items) {
+    if (base.HoldsSame(item)) {
+      same.push_back(item.name);
+      sizes[item.name] = item.size;
+    } else {
+      plan.packed.push_back(item);
+    }
+  }
+  if (plan.packed.empty()) Fail("nothing differs from the base");
+  for (const auto& [name, sum] : Sha256Of(same, filesDir, temp)) plan.listed.push_back({sizes[name], sum, name});
+  std::sort(plan.listed.begin(), plan.listed.end(), [](const Listed& a, const Listed& b) { return a.path < b.path; });
+  return plan;
+}
+
 int Main(int argc, char** argv) {
   std::map<std::string, std::string> opt;
   for (int i = 1; i < argc; ++i) {
@@ -246,24 +450,28 @@ int Main(int argc, char** argv) {
       return 0;
     }
     if ((a == "--stub" || a == "--files" || a == "--root-files" || a == "--archive" || a == "--out" ||
-         a == "--unpacked-size") &&
+         a == "--unpacked-size" || a == "--base") &&
         i + 1 < argc)
       opt[a] = argv[++i];
     else
       Fail("unknown or incomplete argument " + a + "\n" + kUsage);
   }
+  const bool patch = opt.count("--base") != 0;
+  if (patch && opt.count("--archive")) Fail("--base makes a patch from --files; it cannot be used with --archive");
   if (!opt.count("--stub") || !opt.count("--out") || opt.count("--files") + opt.count("--archive") != 1 ||
       (opt.count("--root-files") && !opt.count("--files")))
     Fail(std::string("missing or conflicting arguments\n") + kUsage);
 
   std::string image = ReadAll(opt["--stub"]);
   const uint64_t stampAt = TimeStampOffset(image, opt["--stub"]);
-  if (HasPackage(image, stampAt)) Fail(opt["--stub"] + " already carries a package; give the plain stub");
+  if (PackageKind(image, stampAt) != Package::kNone)
+    Fail(opt["--stub"] + " already carries a package; give the plain stub");
   if (image.size() > UINT32_MAX - kHeaderSize) Fail("the stub is too large");
 
   CTempFolder temp;
   fs::path archive;
-  std::vector<Item> items;
+  std::vector<Item> items;  // every item of the new version
+  PatchPlan plan;           // with --base: the list and what is packed
   if (opt.count("--archive")) {
     archive = opt["--archive"];
   } else {
@@ -273,8 +481,13 @@ int Main(int argc, char** argv) {
     std::set<std::string> seen;
     for (const auto& item : items)
       if (!seen.insert(item.name).second) Fail("item stored twice: " + item.name);
+    if (patch)
+      plan = PlanPatch(items, opt["--base"], opt["--files"], temp.path());
+    else
+      plan.packed = items;
     archive = temp.path() / "package.7z";
-    Pack(items, opt["--files"], opt.count("--root-files") ? fs::path(opt["--root-files"]) : "", archive, temp.path());
+    Pack(plan.packed, opt["--files"], opt.count("--root-files") ? fs::path(opt["--root-files"]) : "", archive,
+         temp.path());
   }
 
   uint64_t total = 0;
@@ -286,38 +499,62 @@ int Main(int argc, char** argv) {
   const std::string arc = ReadAll(archive);
   const uint32_t p = static_cast<uint32_t>(image.size());
   PutLe32(image, stampAt, p);
-  std::string header(kMagic, 4);
+  std::string header(patch ? kPatchMagic : kMagic, 4);
   header += '\0';
   header.append(4, '\0');
   PutLe32(header, 5, static_cast<uint32_t>(total));
+  if (patch) {
+    const std::string list = FormatList(plan.base, plan.listed);
+    if (list.size() > kMaxListSize) Fail("the base list is larger than 64 MiB");
+    header.append(4, '\0');
+    PutLe32(header, kHeaderSize, static_cast<uint32_t>(list.size()));
+    header += list;
+  }
   {
     std::ofstream out(opt["--out"], std::ios::binary | std::ios::trunc);
     out << image << header << arc;
     if (!out.flush()) Fail("cannot write " + opt["--out"]);
   }
 
-  // Read the result back: the header where the time stamp says, the archive
-  // after it, and (when we packed it) exactly the expected items.
+  // Read the result back: the header where the time stamp says, a patch's
+  // list parsed as the installer reads it, the archive after it, and (when
+  // we packed it) exactly the expected items.
   Progress("checking " + opt["--out"]);
   const std::string written = ReadAll(opt["--out"]);
   const uint64_t back = Le32(written, stampAt);
-  if (back != p || !HasPackage(written, stampAt) || Le32(written, back + 5) != total ||
-      written.compare(back + kHeaderSize, std::string::npos, arc) != 0)
-    Fail("read-back check of " + opt["--out"] + " failed");
+  uint64_t at = back + kHeaderSize;
+  bool good = back == p && PackageKind(written, stampAt) == (patch ? Package::kPatch : Package::kFull) &&
+              Le32(written, back + 5) == total;
+  if (good && patch) {
+    const uint64_t length = at + 4 <= written.size() ? Le32(written, at) : UINT64_MAX;
+    std::string base;
+    std::vector<Listed> listed;
+    good = length <= kMaxListSize && at + 4 + length <= written.size() &&
+           ParseList(written.substr(at + 4, length), &base, &listed) && base == plan.base && listed == plan.listed;
+    at += 4 + length;
+  }
+  if (!good || written.compare(at, std::string::npos, arc) != 0) Fail("read-back check of " + opt["--out"] + " failed");
   if (!items.empty()) {
     const fs::path tail = temp.path() / "check.7z";
     {
       std::ofstream t(tail, std::ios::binary);
-      t << written.substr(back + kHeaderSize);
+      t << written.substr(at);
     }
     std::multiset<std::string> expected;
-    for (const auto& item : items) expected.insert(item.name);
+    for (const auto& item : plan.packed) expected.insert(item.name);
     if (ListNames(tail) != expected) Fail("the packed archive does not list the expected items");
   }
   size_t folders = 0;
   for (const auto& item : items) folders += item.folder ? 1 : 0;
-  Progress("done: " + std::to_string(items.size()) + " items (" + std::to_string(folders) + " empty folders), " +
-           std::to_string(total) + " bytes unpacked, package at offset " + std::to_string(p));
+  if (patch)
+    Progress("done: patch from " + plan.base + ": " + std::to_string(items.size()) + " items (" +
+             std::to_string(folders) + " empty folders), " + std::to_string(plan.listed.size()) +
+             " taken from the base, " + std::to_string(plan.packed.size()) + " in the archive; " +
+             std::to_string(total) + " bytes unpacked; patch of " + std::to_string(written.size()) +
+             " bytes, package at offset " + std::to_string(p));
+  else
+    Progress("done: " + std::to_string(items.size()) + " items (" + std::to_string(folders) + " empty folders), " +
+             std::to_string(total) + " bytes unpacked, package at offset " + std::to_string(p));
   return 0;
 }
 
