@@ -38,10 +38,12 @@ echo "== generating payload in $WORK"
 make_payload "$WORK"
 cp "$UNINSTALLER" "$WORK/root/Uninstall.exe"
 mkdir -p "$WORK/files/configurations"
-# pack VERSION SETUP: the payload as VERSION behind the installer.
+# pack VERSION SETUP: the payload as VERSION behind the installer, its
+# Corvo.ini naming it as the application's does.
 pack() {
   printf '<staticconfigs><item id="ZKVersionString">%s</item></staticconfigs>\n' "$1" \
     > "$WORK/files/configurations/staticconfig.xml"
+  printf '[Common]\r\nVersion=%s\r\n' "$1" > "$WORK/root/Corvo.ini"
   "$MK" --stub "$INSTALLER" --files "$WORK/files" --root-files "$WORK/root" --out "$2"
 }
 echo "== packing"

@@ -366,9 +366,11 @@ TEST_F(InstallEngine, StopsAndFilesLeftAtTheEdgesTable) {
     SCOPED_TRACE(c.name);
     testutil::RemoveTree(root_);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TarrowTest");
+    payloadtest::Tree before;
     if (c.overwrite) {
       ASSERT_EQ(Install(L"good", true, /*skip=*/1), StageDone);
       ASSERT_TRUE(testutil::WriteFile(V() + L"bin\\tool.dll", "old library"));
+      before = payloadtest::ReadTree(V());
     }
     CEdgeDriver driver(root_ + L"{VersionNameFolder}\\files", c.plan);
     std::unique_ptr<CInstall> engine = GoodEngine(&driver);
@@ -384,7 +386,8 @@ TEST_F(InstallEngine, StopsAndFilesLeftAtTheEdgesTable) {
     EXPECT_NE(lines.find(line), std::string::npos) << lines;
     EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
     EXPECT_EQ(ReadRegValue(L"Root"), L"<none>");
-    if (!c.overwrite && c.plan.hold) EXPECT_FALSE(Exists(V()));  // no half version left behind
+    if (!c.overwrite && c.plan.hold) EXPECT_FALSE(Exists(V()));      // no half version left behind
+    if (c.overwrite) EXPECT_EQ(payloadtest::ReadTree(V()), before);  // the old version whole again
   }
 }
 
