@@ -104,14 +104,14 @@ build_all() {
 }
 
 # A throwaway Wine prefix with the fonts the skins ask for, and a wineserver
-# kept up for the whole run.
+# kept up for the whole run; "test" makes it as the tests' own prefixes are.
 WINE64=/usr/lib/wine/wine64
-start_wine() {
+start_wine() { # [test]
   export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
   export WINEPREFIX=${TARROW_WINEPREFIX:-$(mktemp -d /tmp/tarrow-wine.XXXXXX)}
   log "wine prefix $WINEPREFIX"
-  wineserver -p
-  "$WINE64" wineboot --init >/dev/null 2>&1 || true
+  if [ "${1:-}" = test ]; then "$ROOT/tools/wine-test-prefix.sh"
+  else wineserver -p; "$WINE64" wineboot --init >/dev/null 2>&1 || true; fi
   "$ROOT/tools/wine-prefix-setup.sh" >/dev/null 2>&1 || true
   trap 'wineserver -k 2>/dev/null || true; [ -z "${TARROW_WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"' EXIT
 }
@@ -126,7 +126,7 @@ run_tests() {
 case "$MODE" in
   build) build_all ;;
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
-  _ctest) shift; start_wine; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
+  _ctest) shift; start_wine test; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
   demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh"
          # Then the windows: on a display for a person to click through, else
          # driven page by page under Xvfb, with a screenshot of each page.

@@ -12,8 +12,7 @@ e2e_prefix() {
   export WINEPREFIX
   WINEPREFIX=$(mktemp -d /tmp/tarrow-e2e.XXXXXX)
   trap 'wineserver -k 2>/dev/null; [ -n "${E2E_KEEP:-}" ] || rm -rf "$WINEPREFIX"' EXIT
-  wineserver -p
-  "$WINE64" wineboot --init >/dev/null 2>&1
+  "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-test-prefix.sh"
   C=$WINEPREFIX/drive_c
   LOG=$C/users/Public/Documents/TarrowData/installlog.log
 }

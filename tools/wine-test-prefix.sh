@@ -1,0 +1,8 @@
+#!/bin/sh
+# A new Wine prefix at $WINEPREFIX for the tests, its server started. They run
+# under Xvfb with no window manager: Wine must not treat its windows as
+# managed, or every hide of one waits two seconds for a window manager's
+# answer that never comes.
+wineserver -p
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
