@@ -6,10 +6,12 @@
 # page whose button starts the installer again; then an installer closed
 # while it still unpacks its package. SHOTS=dir keeps a screenshot
 # of the screen wherever a step failed.
-#   interactive.sh OUTDIR MKPACKAGE     (OUTDIR holds TarrowSetup.exe and installer.exe)
+#   interactive.sh OUTDIR MKPACKAGE SLOW7Z   (OUTDIR holds TarrowSetup.exe and installer.exe;
+#                                             SLOW7Z is slowarchive.cmake's archive)
 set -u
 OUTDIR=$1
 MKPACKAGE=$2
+SLOW7Z=$3
 HERE=$(dirname "$0")
 . "$HERE/e2elib.sh"
 e2e_prefix
@@ -227,12 +229,8 @@ if open_installer 'C:\e2e\Damaged.exe'; then
 fi
 
 echo "-- closed on its options page while the preload runs: gone at once, the cancel no error"
-# A package that takes seconds to decode: incompressible data, stored with
-# LZMA's fast mode so that packing costs no more than unpacking.
-head -c 96M /dev/urandom > "$WINEPREFIX/slow.bin"
-7z a -bd -m0=LZMA:a=0:d=64k:fb=5:mf=hc4:mc=1 -mmt=1 "$WINEPREFIX/slow.7z" "$WINEPREFIX/slow.bin" >/dev/null
-"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$WINEPREFIX/slow.7z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
-rm -f "$WINEPREFIX/slow.bin" "$WINEPREFIX/slow.7z"
+# A package that takes seconds to decode (slowarchive.cmake).
+"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$SLOW7Z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
 log=$(log_size)
 # Through a batch file that keeps the exit code.
 line_bat slow '"C:\e2e\Slow.exe"'
