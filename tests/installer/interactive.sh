@@ -210,7 +210,6 @@ echo "-- a damaged package ends on the failure page; its button starts the insta
 mkdir -p "$C/e2e"
 damaged_copy "$OUTDIR/TarrowSetup.exe" "$C/e2e/Damaged.exe"
 if open_installer 'C:\e2e\Damaged.exe'; then
-  first=$WID
   # The preload meets the damage first; the page waits for install.
   check "options page until install is pressed" eval '! failure_page'
   log=$(log_size)
@@ -219,8 +218,11 @@ if open_installer 'C:\e2e\Damaged.exe'; then
   check "ERROR line of the write-out in the log" eval 'log_since $log | grep -qF "ERROR [trivial] 释放文件失败"'
   check "the page names the cause" eval 'log_since $log | grep -qF "显示失败页,原因:安装包损坏"'
   click 299 319
-  expect "a new installer window shown" wait_for 600 find_window "$INSTALLER_TITLE" "$first"
+  # The first one's end first: the X server may give the new one's window
+  # the id the first one's had, so only a window shown after that end is
+  # the new installer's.
   check "the first installer ended" wait_for 300 ended "$PID"
+  expect "a new installer window shown" wait_for 600 find_window "$INSTALLER_TITLE"
   # The new one on its options page: closed by its close button.
   second=$(procs 'Damaged.exe')
   check "the new installer runs" [ -n "$second" ]
