@@ -151,7 +151,15 @@ ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false
 # stays on the screen for a while: every action first waits until the window
 # it is meant for is the one under the pointer.
 under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
+# xdotool's --sync waits until the pointer has moved, which it never does
+# when it is there already: fifteen seconds, then it gives up.
+move_to() { # screen-x screen-y
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
 point() { # wid screen-x screen-y
-  xdotool mousemove --sync "$2" "$3"
+  move_to "$2" "$3"
   wait_for 300 under "$1"
 }
