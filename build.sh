@@ -104,16 +104,30 @@ build_all() {
 }
 
 # A throwaway Wine prefix with the fonts the skins ask for, and a wineserver
-# kept up for the whole run.
+# kept up for the whole run; "test" makes it as the tests' own prefixes are.
 WINE64=/usr/lib/wine/wine64
-start_wine() {
+start_wine() { # [test]
   export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
   export WINEPREFIX=${TARROW_WINEPREFIX:-$(mktemp -d /tmp/tarrow-wine.XXXXXX)}
   log "wine prefix $WINEPREFIX"
-  wineserver -p
-  "$WINE64" wineboot --init >/dev/null 2>&1 || true
+  if [ "${1:-}" = test ]; then "$ROOT/tools/wine-test-prefix.sh" || true
+  else wineserver -p; "$WINE64" wineboot --init >/dev/null 2>&1 || true; fi
   "$ROOT/tools/wine-prefix-setup.sh" >/dev/null 2>&1 || true
   trap 'wineserver -k 2>/dev/null || true; [ -z "${TARROW_WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"' EXIT
+}
+
+# The prefix every test of the run copies for a prefix of its own
+# (tools/wine-test-prefix.sh), made once under the run's display and stopped
+# so that its registry lies written in its files.
+make_prefix_template() {
+  export TARROW_PREFIX_TEMPLATE
+  TARROW_PREFIX_TEMPLATE=$(mktemp -d /tmp/tarrow-template.XXXXXX)
+  (
+    export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d WINEPREFIX=$TARROW_PREFIX_TEMPLATE
+    TARROW_PREFIX_TEMPLATE= "$ROOT/tools/wine-test-prefix.sh" || true
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+  )
 }
 
 # Wine's desktop process comes up with the prefix, so the display must exist
@@ -126,7 +140,9 @@ run_tests() {
 case "$MODE" in
   build) build_all ;;
   test)  shift || true; CTEST_ARGS=("$@"); build_all; run_tests ;;
-  _ctest) shift; start_wine; cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
+  _ctest) shift; make_prefix_template; start_wine test
+         trap 'wineserver -k 2>/dev/null || true; [ -z "${TARROW_WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"; rm -rf "$TARROW_PREFIX_TEMPLATE"' EXIT
+         cd "$BUILD/win64" && ctest --output-on-failure --timeout 900 "$@" ;;
   demo)  build_all; start_wine; OUT=$OUT "$ROOT/tools/demo.sh"
          # Then the windows: on a display for a person to click through, else
          # driven page by page under Xvfb, with a screenshot of each page.

@@ -26,23 +26,25 @@ installer/*                    libinstall skinui common
 # The folders of ours, so "x/y.h" can be told from a 7-Zip header.
 OURS=" $(cd "$SRC" && for d in */; do printf '%s ' "${d%/}"; done)"
 
-allowed_for() { # rel -> the allowed list, or nothing when no rule matches
+allowed_for() { # rel -> $allowed: the allowed list, or nothing when no rule matches
   local pattern list
+  allowed=
   while read -r pattern list; do
     [ -n "$pattern" ] || continue
     # shellcheck disable=SC2053  # the pattern is meant to glob
     if [[ $1 == $pattern ]]; then
-      printf '%s\n' "${list:--}"
+      allowed=${list:--}
       return
     fi
   done <<<"$RULES"
 }
 
+INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
 status=0
 while IFS= read -r file; do
   rel=${file#"$SRC"/}
   own=${rel%%/*}
-  allowed=$(allowed_for "$rel")
+  allowed_for "$rel"
   if [ -z "$allowed" ]; then
     echo "$file: no layer rule for this file"
     status=1
@@ -51,7 +53,9 @@ while IFS= read -r file; do
   while IFS= read -r hit; do
     line=${hit%%:*}
     text=${hit#*:}
-    target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' <<<"$text")
+    # Matched in the shell: a program started per line costs seconds.
+    target=
+    [[ $text =~ $INCLUDE ]] && target=${BASH_REMATCH[1]}
     layer=${target%%/*}
     if [ "$layer" = "$target" ] || [[ $OURS != *" $layer "* ]]; then
       layer=7zip

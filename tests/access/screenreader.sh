@@ -45,7 +45,7 @@ find_box() { set -- $(windows "$1" | sed -n 2p); [ $# -eq 4 ] && BOX=$1 BX=$3 BY
 box_gone() { ! find_box "$1"; }
 # Without a window manager input goes to the window under the pointer.
 under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
-point() { xdotool mousemove --sync "$2" "$3" && wait_for 300 under "$1"; }
+point() { move_to "$2" "$3" && wait_for 300 under "$1"; }
 click() { point "$WID" $((X + $1)) $((Y + $2)) && xdotool click 1; }          # window coordinates
 boxclick() { point "$BOX" $((BX + 10 + $1)) $((BY + 6 + $2)) && xdotool click 1; }  # the box's page
 

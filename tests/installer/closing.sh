@@ -4,10 +4,12 @@
 # with the payload's preload finished and with it still running (the
 # one-setup lock goes with the process). The waits are hang guards, not
 # measures of speed.
-#   closing.sh OUTDIR MKPACKAGE     (OUTDIR holds TarrowSetup.exe and installer.exe)
+#   closing.sh OUTDIR MKPACKAGE SLOW7Z   (OUTDIR holds TarrowSetup.exe and installer.exe;
+#                                         SLOW7Z is slowarchive.cmake's archive)
 set -u
 OUTDIR=$1
 MKPACKAGE=$2
+SLOW7Z=$3
 HERE=$(dirname "$0")
 . "$HERE/e2elib.sh"
 e2e_prefix
@@ -31,12 +33,9 @@ echo "-- the demo package"
 close_installer "demo" "$OUTDIR/TarrowSetup.exe"
 
 echo "-- a package still unpacking: the close cuts the preload short, no error"
-# Incompressible data, stored with LZMA's fast mode: seconds to decode.
-head -c 96M /dev/urandom > "$WINEPREFIX/slow.bin"
-7z a -bd -m0=LZMA:a=0:d=64k:fb=5:mf=hc4:mc=1 -mmt=1 "$WINEPREFIX/slow.7z" "$WINEPREFIX/slow.bin" >/dev/null
+# A package that takes seconds to decode (slowarchive.cmake).
 mkdir -p "$C/e2e"
-"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$WINEPREFIX/slow.7z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
-rm -f "$WINEPREFIX/slow.bin" "$WINEPREFIX/slow.7z"
+"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$SLOW7Z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
 log=$(log_size)
 close_installer "unpacking" 'C:\e2e\Slow.exe'
 check "unpacking: the preload was cut short" eval 'log_since $log | grep -qF "INFO  [trivial] 解压已取消"'

@@ -12,8 +12,7 @@ e2e_prefix() {
   export WINEPREFIX
   WINEPREFIX=$(mktemp -d /tmp/tarrow-e2e.XXXXXX)
   trap 'wineserver -k 2>/dev/null; [ -n "${E2E_KEEP:-}" ] || rm -rf "$WINEPREFIX"' EXIT
-  wineserver -p
-  "$WINE64" wineboot --init >/dev/null 2>&1
+  "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-test-prefix.sh"
   C=$WINEPREFIX/drive_c
   LOG=$C/users/Public/Documents/TarrowData/installlog.log
 }
@@ -172,7 +171,15 @@ ended() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in "" | Z*) true ;; *) false
 # stays on the screen for a while: every action first waits until the window
 # it is meant for is the one under the pointer.
 under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
+# xdotool's --sync waits until the pointer has moved, which it never does
+# when it is there already: fifteen seconds, then it gives up.
+move_to() { # screen-x screen-y
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
 point() { # wid screen-x screen-y
-  xdotool mousemove --sync "$2" "$3"
+  move_to "$2" "$3"
   wait_for 300 under "$1"
 }

@@ -85,7 +85,7 @@ WID= BOX=
 find_box() { local WID=$WID X=$X Y=$Y; find_window "$TITLE" "$WID" && BOX=$WID BX=$X BY=$Y; }
 under() { [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ]; }
 click_in() { # wid screen-x screen-y
-  xdotool mousemove --sync "$2" "$3"
+  move_to "$2" "$3"
   wait_for 300 under "$1" || { fail "pointer over window $1"; return 1; }
   xdotool click 1
 }

@@ -6,10 +6,12 @@
 # page whose button starts the installer again; then an installer closed
 # while it still unpacks its package. SHOTS=dir keeps a screenshot
 # of the screen wherever a step failed.
-#   interactive.sh OUTDIR MKPACKAGE     (OUTDIR holds TarrowSetup.exe and installer.exe)
+#   interactive.sh OUTDIR MKPACKAGE SLOW7Z   (OUTDIR holds TarrowSetup.exe and installer.exe;
+#                                             SLOW7Z is slowarchive.cmake's archive)
 set -u
 OUTDIR=$1
 MKPACKAGE=$2
+SLOW7Z=$3
 HERE=$(dirname "$0")
 . "$HERE/e2elib.sh"
 e2e_prefix
@@ -208,7 +210,6 @@ echo "-- a damaged package ends on the failure page; its button starts the insta
 mkdir -p "$C/e2e"
 damaged_copy "$OUTDIR/TarrowSetup.exe" "$C/e2e/Damaged.exe"
 if open_installer 'C:\e2e\Damaged.exe'; then
-  first=$WID
   # The preload meets the damage first; the page waits for install.
   check "options page until install is pressed" eval '! failure_page'
   log=$(log_size)
@@ -217,8 +218,11 @@ if open_installer 'C:\e2e\Damaged.exe'; then
   check "ERROR line of the write-out in the log" eval 'log_since $log | grep -qF "ERROR [trivial] 释放文件失败"'
   check "the page names the cause" eval 'log_since $log | grep -qF "显示失败页,原因:安装包损坏"'
   click 299 319
-  expect "a new installer window shown" wait_for 600 find_window "$INSTALLER_TITLE" "$first"
+  # The first one's end first: the X server may give the new one's window
+  # the id the first one's had, so only a window shown after that end is
+  # the new installer's.
   check "the first installer ended" wait_for 300 ended "$PID"
+  expect "a new installer window shown" wait_for 600 find_window "$INSTALLER_TITLE"
   # The new one on its options page: closed by its close button.
   second=$(procs 'Damaged.exe')
   check "the new installer runs" [ -n "$second" ]
@@ -227,12 +231,8 @@ if open_installer 'C:\e2e\Damaged.exe'; then
 fi
 
 echo "-- closed on its options page while the preload runs: gone at once, the cancel no error"
-# A package that takes seconds to decode: incompressible data, stored with
-# LZMA's fast mode so that packing costs no more than unpacking.
-head -c 96M /dev/urandom > "$WINEPREFIX/slow.bin"
-7z a -bd -m0=LZMA:a=0:d=64k:fb=5:mf=hc4:mc=1 -mmt=1 "$WINEPREFIX/slow.7z" "$WINEPREFIX/slow.bin" >/dev/null
-"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$WINEPREFIX/slow.7z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
-rm -f "$WINEPREFIX/slow.bin" "$WINEPREFIX/slow.7z"
+# A package that takes seconds to decode (slowarchive.cmake).
+"$MKPACKAGE" --stub "$OUTDIR/installer.exe" --archive "$SLOW7Z" --out "$C/e2e/Slow.exe" >/dev/null 2>&1
 log=$(log_size)
 # Through a batch file that keeps the exit code.
 line_bat slow '"C:\e2e\Slow.exe"'

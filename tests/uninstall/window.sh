@@ -40,8 +40,11 @@ start() {
   PID=$!
   wait_for 300 window_up || { fail "window shown"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$WID")"
-  # The opening animation ends with the window at its place.
-  sleep 0.5
+  # The opening animation's window lies over it until the animation ends:
+  # then the pointer, parked on the logo (which takes no input but a press),
+  # finds the window itself under it.
+  move_to $(at 150 100)
+  wait_for 300 under "$WID" || { fail "window under the pointer"; return 1; }
 }
 # The program's process is gone (a zombie until reaped counts as gone).
 ended() { case "$(ps -o stat= -p "$PID" 2>/dev/null)" in ""|Z*) true ;; *) false ;; esac; }
