@@ -44,6 +44,14 @@ version() {
 echo "== packing A"
 version "$OLD"
 "$MK" --stub "$INSTALLER" --files "$WORK/files" --root-files "$WORK/root" --out "$WORK/setup-a.exe"
+# What ships is the i686 build: its stub and its uninstaller give the sizes a
+# vendor sees (the runs below need the x86_64 ones).
+SHIP_STUB=$ROOT/out/win32/installer.exe SHIP_UN=$ROOT/out/win32/Uninstall.exe
+if [ -f "$SHIP_STUB" ] && [ -f "$SHIP_UN" ]; then
+  cp "$SHIP_UN" "$WORK/root/Uninstall.exe"
+  "$MK" --stub "$SHIP_STUB" --files "$WORK/files" --root-files "$WORK/root" --out "$WORK/ship-a.exe" 2>/dev/null
+  cp "$UNINSTALLER" "$WORK/root/Uninstall.exe"
+fi
 
 # B: the payload's files changed in place (A's installer already holds A).
 # Random data where a real update has new binaries, edited lines in logs and
@@ -76,6 +84,16 @@ t0=$(now)
 t1=$(now)
 full_bytes=$(stat -c %s "$WORK/setup-b.exe")
 patch_bytes=$(stat -c %s "$WORK/patch.exe")
+ship=
+if [ -f "$WORK/ship-a.exe" ]; then
+  cp "$SHIP_UN" "$WORK/root/Uninstall.exe"
+  "$MK" --stub "$SHIP_STUB" --files "$WORK/files" --root-files "$WORK/root" --out "$WORK/ship-b.exe" 2>/dev/null
+  "$MK" --stub "$SHIP_STUB" --files "$WORK/files" --root-files "$WORK/root" --base "$WORK/ship-a.exe" \
+    --out "$WORK/ship-patch.exe" 2>/dev/null
+  ship="$(stat -c %s "$WORK/ship-b.exe") $(stat -c %s "$WORK/ship-patch.exe")"
+  rm -f "$WORK/ship-a.exe" "$WORK/ship-b.exe" "$WORK/ship-patch.exe"
+  cp "$UNINSTALLER" "$WORK/root/Uninstall.exe"
+fi
 echo "mkpackage --base: $(ms "$t0" "$t1") ms"
 archive_of "$WORK/setup-b.exe" "$WORK/full.7z"
 # The patch's archive starts behind its base list.
@@ -161,6 +179,11 @@ xf=$(median "${ms_xfull[@]}") xp=$(median "${ms_xpatch[@]}")
 f=$(median "${ms_full[@]}") pt=$(median "${ms_patch[@]}")
 printf '\nsizes: full B installer %d bytes, patch %d bytes: %s of the full (goal: at most 0.05)\n' \
   "$full_bytes" "$patch_bytes" "$(awk -v p="$patch_bytes" -v f="$full_bytes" 'BEGIN { printf "%.4f", p / f }')"
+if [ -n "$ship" ]; then
+  set -- $ship
+  printf 'shipped (i686) sizes: full B installer %d bytes, patch %d bytes: %s of the full\n' "$1" "$2" \
+    "$(awk -v p="$2" -v f="$1" 'BEGIN { printf "%.4f", p / f }')"
+fi
 printf 'medians of %d runs (ms): 7z x of B %d, of the patch %d; full upgrade %d (%.2f x 7z x of B), patch %d (%.2f)\n' \
   "$RUNS" "$xf" "$xp" "$f" "$(awk -v a="$f" -v b="$xf" 'BEGIN { print a / b }')" "$pt" \
   "$(awk -v a="$pt" -v b="$xf" 'BEGIN { print a / b }')"
