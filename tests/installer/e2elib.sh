@@ -134,7 +134,7 @@ patch_copy() { # setup.exe copy base
   {
     head -c "$pkg" "$1"
     printf 'Pch.'
-    tail -c +$((pkg + 5)) "$1" | head -c 5
+    dd if="$1" bs=1 skip=$((pkg + 4)) count=5 status=none
     le32 ${#list}
     printf '%s' "$list"
     tail -c +$((pkg + 10)) "$1"
