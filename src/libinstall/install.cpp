@@ -137,13 +137,9 @@ std::wstring FreeRemovalFolder(const std::wstring& root) {
 // Renames the folder `folder` (no trailing backslash) in `root` to a free
 // removal name there; empty when the system refuses (a file in it in use).
 std::wstring SetAside(const std::wstring& root, const std::wstring& folder) {
-  for (unsigned n = 0; n < 100; ++n) {
-    const std::wstring aside = root + UtilFunc::RemovalFolderName(n);
-    if (GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    if (MoveFileExW(folder.c_str(), aside.c_str(), 0)) return aside;
-    TLOG_INFO << "无法移开版本目录,逐个替换文件,last error:" << GetLastError();
-    return std::wstring();
-  }
+  const std::wstring aside = FreeRemovalFolder(root);
+  if (MoveFileExW(folder.c_str(), aside.c_str(), 0)) return aside;
+  TLOG_INFO << "无法移开版本目录,逐个替换文件,last error:" << GetLastError();
   return std::wstring();
 }
 

@@ -144,15 +144,8 @@ bool CPackageExtract::MapPackage() {
     return false;
   }
   UtilFunc::PackageHeader header;
-  const bool found = UtilFunc::ParsePackageHeader(
-      [&file](uint64_t offset, uint8_t* out, uint32_t n) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD read = 0;
-        return ReadFile(file.get(), out, n, &read, &at) && read == n;
-      },
-      static_cast<uint64_t>(size.QuadPart), &header);
+  const bool found = UtilFunc::ParsePackageHeader(UtilFunc::FileImageReader(file.get()),
+                                                  static_cast<uint64_t>(size.QuadPart), &header);
   if (!found) {
     TLOG_ERROR << "安装程序中没有有效的安装包:" << UtilFunc::LogText(path);
     mapResult_ = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);

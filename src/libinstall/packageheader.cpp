@@ -46,18 +46,22 @@ bool ParsePackageHeader(const ImageReader& read, uint64_t size, PackageHeader* h
   return true;
 }
 
+ImageReader FileImageReader(HANDLE file) {
+  return [file](uint64_t offset, uint8_t* out, uint32_t n) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    return ReadFile(file, out, n, &done, &at) && done == n;
+  };
+}
+
 bool ReadPackageHeader(const std::wstring& image, PackageHeader* header, std::string* list) {
   CHandle file(CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr));
   LARGE_INTEGER size = {};
   if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return false;
-  auto read = [&file](uint64_t offset, uint8_t* out, uint32_t n) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD done = 0;
-    return ReadFile(file.get(), out, n, &done, &at) && done == n;
-  };
+  const ImageReader read = FileImageReader(file.get());
   if (!ParsePackageHeader(read, static_cast<uint64_t>(size.QuadPart), header)) return false;
   list->clear();
   if (!header->listSize) return true;

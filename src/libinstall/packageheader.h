@@ -5,6 +5,8 @@
 // A patch has "Pch." instead, so that a stub that knows only full packages
 // refuses it; its header goes on with a 32-bit length L and the list of the
 // files to take from the installed base (L bytes), and its archive follows.
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +30,8 @@ bool ParsePackageHeader(const uint8_t* image, uint64_t size, PackageHeader* head
 // The same over an image read piecemeal: `read` fills `n` bytes at `offset`.
 using ImageReader = std::function<bool(uint64_t offset, uint8_t* out, uint32_t n)>;
 bool ParsePackageHeader(const ImageReader& read, uint64_t size, PackageHeader* header);
+// Reads an open file at any offset; `file` must outlive the reader.
+ImageReader FileImageReader(HANDLE file);
 // The header of the installer file at `image`, and a patch's list bytes
 // (left empty for a full package).
 bool ReadPackageHeader(const std::wstring& image, PackageHeader* header, std::string* list);
