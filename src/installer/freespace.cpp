@@ -48,16 +48,14 @@ bool VolumeFreeBytes(const std::wstring& folder, ULONGLONG* bytes) {
 }
 
 bool PackageUnpackedSize(const std::wstring& image, uint32_t* size) {
+  // Read, not mapped: a whole view of a large installer may not fit a 32-bit
+  // process's address space.
   UtilFunc::CHandle file(CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER length = {};
   if (!file || !GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0) return false;
-  UtilFunc::CHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return false;
-  UtilFunc::CMapView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
-  if (!view) return false;
   UtilFunc::PackageHeader header;
-  if (!UtilFunc::ParsePackageHeader(static_cast<const uint8_t*>(view.get()), static_cast<uint64_t>(length.QuadPart),
+  if (!UtilFunc::ParsePackageHeader(UtilFunc::FileImageReader(file.get()), static_cast<uint64_t>(length.QuadPart),
                                     &header))
     return false;
   *size = header.unpackedSize;
