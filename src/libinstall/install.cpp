@@ -391,7 +391,8 @@ bool CInstall::Install() {
     std::vector<std::wstring> kept;
     for (const UnchangedFile& file : shared) kept.push_back(versionFolder + file.installed.substr(from.size()));
     if (patchInPlace)
-      for (const PatchItem& item : patch_.items) kept.push_back(versionFolder + item.path);
+      for (const PatchItem& item : patch_.items)
+        if (!item.InRoot()) kept.push_back(versionFolder + item.path);
     std::sort(kept.begin(), kept.end(), UtilFunc::PathLess);
     aside = FreeRemovalFolder(root_);
     CInPlaceCommit commit(versionFolder, aside + L"\\");
@@ -516,8 +517,9 @@ std::wstring CInstall::InPlaceSource(const std::wstring& version) const {
 
 bool CInstall::PatchCarriesListed(const std::wstring& payload) {
   for (const PatchItem& item : patch_.items) {
-    if (GetFileAttributesW((payload + item.path).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    TLOG_ERROR << "更新包的文件列表与压缩包重复:" << UtilFunc::LogText(payload + item.path);
+    const std::wstring path = item.PathBelow(payload);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    TLOG_ERROR << "更新包的文件列表与压缩包重复:" << UtilFunc::LogText(path);
     failure_.Note(FailureCause::DamagedPackage);
     return true;
   }

@@ -69,7 +69,7 @@ PatchBaseResult VerifyPatchBase(const PatchList& list, const std::wstring& baseF
   auto work = [&] {
     std::vector<char> buffer(kReadChunk);
     for (size_t i; !failed && (i = next++) < list.items.size();) {
-      PatchBaseResult r = CheckFile(list.items[i], baseFolder + list.items[i].path, buffer, stop);
+      PatchBaseResult r = CheckFile(list.items[i], list.items[i].PathBelow(baseFolder), buffer, stop);
       if (r.kind == PatchBaseResult::Ok) continue;
       std::lock_guard<std::mutex> guard(lock);
       if (i < firstIndex) {
@@ -97,6 +97,11 @@ PatchBaseResult PlacePatchBase(const PatchList& list, const std::wstring& baseFo
   UtilFunc::CKnownFolders folders;
   for (size_t i = 0; i < list.items.size(); ++i) {
     if (stop && stop()) return Outcome(PatchBaseResult::Cancelled, std::wstring());
+    // A root item of the base's is where the new version's goes, checked already.
+    if (list.items[i].InRoot()) {
+      if (placed) placed(i);
+      continue;
+    }
     const std::wstring source = baseFolder + list.items[i].path, target = folder + list.items[i].path;
     const size_t slash = target.find_last_of(L'\\');
     if (!folders.Ensure(target.substr(0, slash))) return Outcome(PatchBaseResult::Failed, target, GetLastError());

@@ -25,11 +25,13 @@ struct PatchBaseResult {
 
 using PatchStop = std::function<bool()>;
 
-// Checks every listed file below `baseFolder` (ending in "\"), spread over
+// Checks every listed file below `baseFolder` (ending in "\"; root items in
+// its parent), spread over
 // one thread per processor.
 PatchBaseResult VerifyPatchBase(const PatchList& list, const std::wstring& baseFolder, const PatchStop& stop);
 
 // Makes each listed file below `folder` a hard link of the base's, or a copy
-// where the volume refuses links. `placed` reports each one.
+// where the volume refuses links; a root item stays where it is. `placed`
+// reports each one.
 PatchBaseResult PlacePatchBase(const PatchList& list, const std::wstring& baseFolder, const std::wstring& folder,
                                const PatchStop& stop, const std::function<void(size_t index)>& placed);

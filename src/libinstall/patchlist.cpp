@@ -50,6 +50,12 @@ bool ParseHash(const std::string& hex, std::array<uint8_t, 32>* hash) {
 
 }  // namespace
 
+std::wstring PatchItem::PathBelow(const std::wstring& versionFolder) const {
+  if (!InRoot()) return versionFolder + path;
+  const size_t cut = versionFolder.find_last_of(L'\\', versionFolder.size() - 2);
+  return versionFolder.substr(0, cut + 1) + path.substr(3);
+}
+
 bool ParsePatchList(const std::string& text, PatchList* list, std::string* error) {
   list->base.clear();
   list->items.clear();
@@ -77,9 +83,9 @@ bool ParsePatchList(const std::string& text, PatchList* list, std::string* error
     if (second == std::string::npos || !ParseSize(row.substr(0, first), &item.size) ||
         !ParseHash(row.substr(first + 1, second - first - 1), &item.sha256))
       return fail("no size and hash", line);
-    if (!StrictUtf8ToWide(row.substr(second + 1), &item.path) || !UtilFunc::IsSafeArchiveItemName(item.path) ||
-        item.path == L".." || item.path.compare(0, 3, L"..\\") == 0 || item.path.compare(0, 3, L"../") == 0)
-      return fail("a path that is not inside the version folder", line);
+    // As in the archive: inside the version folder, or "../x" for an item of the install root.
+    if (!StrictUtf8ToWide(row.substr(second + 1), &item.path) || !UtilFunc::IsSafeArchiveItemName(item.path))
+      return fail("a path that is not inside the version folder or the install root", line);
     for (wchar_t& c : item.path)
       if (c == L'/') c = L'\\';
     std::wstring key = item.path;

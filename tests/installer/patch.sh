@@ -74,18 +74,20 @@ check "magic Pch." same "$(tail -c +$((PKG + 1)) "$C/e2e/Patch.exe" | head -c 4)
 listing=$(tail -c +$((PKG + 14)) "$C/e2e/Patch.exe" | head -c $((LIST_END - PKG - 13)))
 entry() { # path: its list line
   local f=$WINEPREFIX/pkgB/files/$1
+  case $1 in ../*) f=$WINEPREFIX/pkgB/root/${1#../} ;; esac
   printf '%s %s %s\n' "$(stat -c %s "$f")" "$(sha256sum < "$f" | cut -c1-64)" "$1"
 }
 want_list="base $A
+$(entry ../Uninstall.exe)
 $(entry empty.dat)
 $(entry same.bin)
 $(entry 'with space/a b.txt')
 $(entry 文档/说明.txt)"
-check "the list: the base and its unchanged files, sorted" same "$listing" "$want_list"
+check "the list: the base and its unchanged files, root items too, sorted" same "$listing" "$want_list"
 tail -c +$((LIST_END + 1)) "$C/e2e/Patch.exe" > "$WINEPREFIX/patch.7z"
 names=$(7z l -slt -ba "$WINEPREFIX/patch.7z" | sed -n 's/^Path = //p' | LC_ALL=C sort | tr '\n' ' ')
-check "the archive: new and changed files, empty folders, root items" same "$names" \
-  "../Corvo.ini ../Uninstall.exe ../cache added.txt configurations/staticconfig.xml grown.bin keep/empty onlyB sub/changed.txt "
+check "the archive: new and changed files, empty folders" same "$names" \
+  "../Corvo.ini ../cache added.txt configurations/staticconfig.xml grown.bin keep/empty onlyB sub/changed.txt "
 
 echo "-- mkpackage refuses"
 while IFS='|' read -r what args; do
@@ -143,6 +145,7 @@ nothing installed|exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本
 another version installed|full O Row\$n; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 the new version installed|full B Row\$n; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 a listed file changed|full A Row\$n; sed -i "s/^blank/Blank/" "\$dir/$A/with space/a b.txt"; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
+a listed root item changed|full A Row\$n; printf 'another\\n' > "\$dir/Uninstall.exe"; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 a listed file missing|full A Row\$n; rm "\$dir/$A/文档/说明.txt"; exe=Patch.exe|1642|ERROR [trivial] 缺少更新所需的版本:$A
 a damaged patch over its base|full A Row\$n; exe=Damaged.exe|1|ERROR [trivial] 安装失败,原因:安装包损坏
 ROWS

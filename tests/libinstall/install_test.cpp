@@ -759,7 +759,7 @@ TEST_F(InstallEngine, UpgradeAndPatchGiveTheFreshInstallsTree) {
       {L"pnext", false, "就地更新版本目录"},
       {L"patch", false, "就地更新版本目录"},
       {L"pnext", true, "复用已安装的文件"},
-      {L"patch", true, "复用基础版本的文件:4"},
+      {L"patch", true, "复用基础版本的文件:5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.package)) + (c.folderHeld ? " held" : ""));
@@ -801,6 +801,7 @@ TEST_F(InstallEngine, PatchWithoutItsBaseTouchesNothing) {
       {"another version", L"pnext", nullptr, false},
       {"a file changed", L"pbase", L"10.01.07N\\bin\\tool.dll", false},
       {"a file deleted", L"pbase", L"10.01.07N\\bin\\big.dat", true},
+      {"a root item changed", L"pbase", L"Corvo.exe", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

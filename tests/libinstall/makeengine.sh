@@ -85,8 +85,8 @@ printf 'readme next\n' > src/pnext/files/readme.txt
 rm src/pnext/files/old.txt
 mkdir -p "src/pnext/files/new folder" && printf 'added\n' > "src/pnext/files/new folder/added file.txt"
 pack pnext
-# What pnext shares with pbase goes into the list, the rest (and every
-# empty folder and root item) into the archive.
+# What pnext shares with pbase goes into the list (root items as "../x"),
+# the rest and every empty folder into the archive.
 mkdir -p src/pchg/files
 printf 'base 10.01.07N\n' > list
 (cd src/pnext/files && find . -type f | sed 's|^\./||' | sort) | while IFS= read -r f; do
@@ -96,8 +96,14 @@ printf 'base 10.01.07N\n' > list
     mkdir -p "src/pchg/files/$(dirname "$f")" && cp "src/pnext/files/$f" "src/pchg/files/$f"
   fi
 done
-mkdir -p src/pchg/files/plugins src/pchg/files/logs/archive
-cp -r src/pnext/root src/pchg/root
+mkdir -p src/pchg/files/plugins src/pchg/files/logs/archive src/pchg/root/cache
+(cd src/pnext/root && find . -type f | sed 's|^\./||' | sort) | while IFS= read -r f; do
+  if cmp -s "src/pnext/root/$f" "src/pbase/root/$f"; then
+    printf '%s %s ../%s\n' "$(wc -c < "src/pnext/root/$f")" "$(sha256sum < "src/pnext/root/$f" | cut -c1-64)" "$f" >> list
+  else
+    cp "src/pnext/root/$f" "src/pchg/root/$f"
+  fi
+done
 pack pchg
 archive_part pchg.exe pchg.7z
 patch_image patch.exe list pchg.7z

@@ -21,6 +21,14 @@ TEST(PatchList, ReadsTheBaseAndEveryItem) {
   EXPECT_EQ(list.items[1].size, 2688895u);
   EXPECT_EQ(list.items[0].sha256[0], 0x88);
   EXPECT_EQ(list.items[0].sha256[31], 0xc3);
+  // A root item, either separator, lands beside the version folder.
+  ASSERT_TRUE(
+      ParsePatchList("base 1\n16 " + kHash + " ../Uninstall.exe\n16 " + kHash + " ..\\cache\\a.dat\n", &list, &error))
+      << error;
+  EXPECT_TRUE(list.items[0].InRoot());
+  EXPECT_EQ(list.items[0].PathBelow(L"C:\\Tarrow\\1\\"), L"C:\\Tarrow\\Uninstall.exe");
+  EXPECT_EQ(list.items[1].PathBelow(L"C:\\Tarrow\\1\\"), L"C:\\Tarrow\\cache\\a.dat");
+  EXPECT_FALSE(ParsePatchList("base 1\n16 " + kHash + " a/b.txt\n", &list, &error) && list.items[0].InRoot());
   // A base alone is a patch that takes nothing from it.
   EXPECT_TRUE(ParsePatchList("base 1.0\n", &list, &error));
   EXPECT_TRUE(list.items.empty());
@@ -46,8 +54,8 @@ TEST(PatchList, RefusesWhatIsNotAWholeSafeList) {
       {"hash short", "base 1\n16 " + kHash.substr(1) + " a.txt\n"},
       {"no path", "base 1\n16 " + kHash + "\n"},
       {"empty path", "base 1\n" + item + "\n"},
-      {"root item", "base 1\n" + item + "../Corvo.exe\n"},
-      {"root item, backslash", "base 1\n" + item + "..\\Corvo.exe\n"},
+      {"parent of the root", "base 1\n" + item + "../../Corvo.exe\n"},
+      {"the root itself", "base 1\n" + item + "..\n"},
       {"parent in the middle", "base 1\n" + item + "bin/../../x\n"},
       {"absolute", "base 1\n" + item + "/etc/x\n"},
       {"drive", "base 1\n" + item + "C:\\x\n"},

@@ -48,11 +48,11 @@ const char* const kUsage =
     "                      fixtures: other methods, damaged archives); its items\n"
     "                      are not checked\n"
     "  --base OLD_SETUP.exe  make a patch that updates the version this full\n"
-    "                      installer carries: items of --files with the same name\n"
-    "                      and the same bytes in it are listed (size, SHA-256) and\n"
-    "                      taken from the installed base at install time; the\n"
-    "                      archive holds the rest (new and changed files, empty\n"
-    "                      folders, every root item). The installer applies it only\n"
+    "                      installer carries: files of --files and --root-files\n"
+    "                      with the same name and the same bytes in it are listed\n"
+    "                      (size, SHA-256) and taken from the installed base at\n"
+    "                      install time; the archive holds the rest (new and\n"
+    "                      changed files, empty folders). The installer applies it only\n"
     "                      over that exact version with those files intact, and\n"
     "                      otherwise touches nothing and exits with 1642\n"
     "  --unpacked-size N   header's total unpacked size (default: the items' sum,\n"
@@ -307,11 +307,11 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 }
 
 // The full installer a patch updates: its archive unpacked into a temp
-// folder, without its root items (a patch always carries its own; 7z would
-// unpack "../x" as "x"), and its version.
+// folder, the root items into a folder of their own (7z unpacks "../x" as
+// "x"), and its version.
 class CBasePackage {
  public:
-  CBasePackage(const fs::path& setup, const fs::path& dir) : dir_(dir) {
+  CBasePackage(const fs::path& setup, const fs::path& dir) : dir_(dir / "files"), rootDir_(dir / "root") {
     const fs::path archive = dir.string() + ".7z";
     {
       const std::string image = ReadAll(setup);
@@ -326,12 +326,15 @@ class CBasePackage {
       if (!out.flush()) Fail("cannot write " + archive.string());
     }
     for (const auto& e : ListArchive(archive))
-      if (!e.folder && e.name.rfind("../", 0) != 0) files_.insert(e.name);
+      if (!e.folder) files_.insert(e.name);
     Progress("unpacking the base " + setup.string());
-    Run(k7z + " x -y -bso0 -bsp0 -o" + Quote(dir.string()) + " " + Quote("-x!../*") + " " + Quote(archive.string()),
+    Run(k7z + " x -y -bso0 -bsp0 -o" + Quote(dir_.string()) + " " + Quote("-x!../*") + " " + Quote(archive.string()),
+        false);
+    Run(k7z + " x -y -bso0 -bsp0 -o" + Quote(rootDir_.string()) + " " + Quote("-i!../*") + " " +
+            Quote(archive.string()),
         false);
     fs::remove(archive);
-    version_ = VersionIn(dir / "configurations" / "staticconfig.xml");
+    version_ = VersionIn(dir_ / "configurations" / "staticconfig.xml");
     if (version_.empty() || version_.find('/') != std::string::npos)
       Fail(setup.string() + " names no version in configurations/staticconfig.xml");
     CheckName(version_);
@@ -340,12 +343,13 @@ class CBasePackage {
 
   // True when the base holds a file of exactly this name with exactly these bytes.
   bool HoldsSame(const Item& item) const {
-    return !item.folder && files_.count(item.name) && fs::is_regular_file(dir_ / item.name) &&
-           SameBytes(item.source, dir_ / item.name);
+    if (item.folder || !files_.count(item.name)) return false;
+    const fs::path mine = item.name.rfind("../", 0) == 0 ? rootDir_ / item.name.substr(3) : dir_ / item.name;
+    return fs::is_regular_file(mine) && SameBytes(item.source, mine);
   }
 
  private:
-  fs::path dir_;
+  fs::path dir_, rootDir_;
   std::set<std::string> files_;
   std::string version_;
 };
@@ -402,7 +406,7 @@ bool ParseList(const std::string& text, std::string* base, std::vector<Listed>* 
     if (s1 == 0 || s2 != s1 + 65 || s2 + 1 >= line.size()) return false;
     const std::string size = line.substr(0, s1), sum = line.substr(s1 + 1, 64), path = line.substr(s2 + 1);
     if (size.find_first_not_of("0123456789") != std::string::npos || size.size() > 19 ||
-        sum.find_first_not_of("0123456789abcdef") != std::string::npos || path.rfind("../", 0) == 0 ||
+        sum.find_first_not_of("0123456789abcdef") != std::string::npos || path.rfind("../../", 0) == 0 ||
         (!listed->empty() && !(listed->back().path < path)))
       return false;
     listed->push_back({std::stoull(size), sum, path});
@@ -419,17 +423,18 @@ struct PatchPlan {
 };
 
 PatchPlan PlanPatch(const std::vector<Item>& items, const fs::path& baseSetup, const fs::path& filesDir,
-                    const fs::path& temp) {
+                    const fs::path& rootDir, const fs::path& temp) {
   CBasePackage base(baseSetup, temp / "base");
   PatchPlan plan;
   plan.base = base.version();
   if (VersionIn(filesDir / "configurations" / "staticconfig.xml") == plan.base)
     Fail("the new version is the base's own (" + plan.base + ")");
-  std::vector<std::string> same;
+  std::vector<std::string> same, sameRoot;
   std::map<std::string, uint64_t> sizes;
   for (const auto& item : items) {
     if (base.HoldsSame(item)) {
-      same.push_back(item.name);
+      const bool root = item.name.rfind("../", 0) == 0;
+      (root ? sameRoot : same).push_back(root ? item.name.substr(3) : item.name);
       sizes[item.name] = item.size;
     } else {
       plan.packed.push_back(item);
@@ -437,6 +442,8 @@ PatchPlan PlanPatch(const std::vector<Item>& items, const fs::path& baseSetup, c
   }
   if (plan.packed.empty()) Fail("nothing differs from the base");
   for (const auto& [name, sum] : Sha256Of(same, filesDir, temp)) plan.listed.push_back({sizes[name], sum, name});
+  for (const auto& [name, sum] : Sha256Of(sameRoot, rootDir, temp))
+    plan.listed.push_back({sizes["../" + name], sum, "../" + name});
   std::sort(plan.listed.begin(), plan.listed.end(), [](const Listed& a, const Listed& b) { return a.path < b.path; });
   return plan;
 }
@@ -482,7 +489,8 @@ int Main(int argc, char** argv) {
     for (const auto& item : items)
       if (!seen.insert(item.name).second) Fail("item stored twice: " + item.name);
     if (patch)
-      plan = PlanPatch(items, opt["--base"], opt["--files"], temp.path());
+      plan = PlanPatch(items, opt["--base"], opt["--files"], opt.count("--root-files") ? opt["--root-files"] : "",
+                       temp.path());
     else
       plan.packed = items;
     archive = temp.path() / "package.7z";
