@@ -31,7 +31,7 @@ endforeach()
 foreach(f Bcj2Coder LzmaDecoder CopyCoder)
   list(APPEND _sz_srcs "${_sz_cpp}/7zip/Compress/${f}.cpp")
 endforeach()
-foreach(f 7zCrc 7zCrcOpt 7zStream Alloc Bcj2 CpuArch LzmaDec Threads)
+foreach(f 7zCrc 7zCrcOpt 7zStream Alloc Bcj2 CpuArch LzmaDec Sha256 Sha256Opt Threads)
   list(APPEND _sz_srcs "${_sz_c}/${f}.c")
 endforeach()
 
@@ -42,7 +42,8 @@ target_compile_definitions(sevenzip PUBLIC Z7_EXTRACT_ONLY Z7_NO_CRYPTO UNICODE 
 target_compile_options(sevenzip PRIVATE -w)
 # The per-byte paths run at full speed: the LZMA and BCJ2 decoders, the CRC
 # and the copy coder; reading the archive's headers is built for size.
-set(_sz_hot "${_sz_c}/LzmaDec.c" "${_sz_c}/Bcj2.c" "${_sz_c}/7zCrc.c" "${_sz_c}/7zCrcOpt.c"
+set(_sz_hot "${_sz_c}/LzmaDec.c" "${_sz_c}/Bcj2.c" "${_sz_c}/7zCrc.c" "${_sz_c}/7zCrcOpt.c" "${_sz_c}/Sha256.c"
+  "${_sz_c}/Sha256Opt.c"
   "${_sz_cpp}/7zip/Compress/LzmaDecoder.cpp" "${_sz_cpp}/7zip/Compress/Bcj2Coder.cpp"
   "${_sz_cpp}/7zip/Compress/CopyCoder.cpp" "${_sz_cpp}/7zip/Archive/Common/OutStreamWithCRC.cpp")
 set_source_files_properties(${_sz_hot} PROPERTIES COMPILE_OPTIONS "${TARROW_SPEED_FLAGS}")

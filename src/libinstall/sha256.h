@@ -1,10 +1,10 @@
 #pragma once
-// SHA-256 through the system's cryptography provider.
-#include <windows.h>
-
+// SHA-256 by the archive library's code, with the processor's SHA
+// instructions where it has them: a patch hashes the whole base version.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CSha256 {
  public:
@@ -13,12 +13,12 @@ class CSha256 {
   CSha256(const CSha256&) = delete;
   CSha256& operator=(const CSha256&) = delete;
 
-  // False once anything failed (no provider, for one); the hash is then unusable.
-  bool Ok() const { return hash_ != nullptr; }
+  bool Ok() const { return state_ != nullptr; }
   bool Update(const void* data, size_t size);
   // The digest; the object takes no more data after it.
   bool Finish(std::array<uint8_t, 32>* digest);
 
  private:
-  void* hash_ = nullptr;  // BCRYPT_HASH_HANDLE
+  struct State;
+  std::unique_ptr<State> state_;
 };
