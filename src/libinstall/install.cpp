@@ -208,7 +208,6 @@ void CInstall::Report(int stage, int total, int index) {
 }
 
 void CInstall::DoStartInstall() {
-  UtilFunc::CComApartment com;
   const bool installed = Install();
   // Nothing of an old version outlives the run; the rest of the install
   // went on meanwhile.
@@ -577,6 +576,9 @@ std::vector<std::wstring> CInstall::OldFolders(const std::wstring& version) cons
 
 int CInstall::RunSetupStrategy(const std::wstring& folder) {
   if (!strategy_.LoadStrategyCfg(folder + L"setup.xml")) return 0;
+  // Only the shortcuts need COM; starting it costs a tenth of a second, so
+  // nothing before them waits for it.
+  UtilFunc::CComApartment com;
   TLOG_INFO << "运行安装配置";
   strategy_.InstallAll([this] { return Cancelled(); });
   return 1;
