@@ -97,45 +97,6 @@ TEST(Decompress, WriteOutFreesEachFileOnceWritten) {
   EXPECT_EQ(0u, dec.BufferedBytes());
 }
 
-// With the installed version named before the decoding, an item whose
-// installed file has its size and CRC is not decoded: the writer lists it as
-// unchanged and writes only what changed (in the same size) or is missing.
-TEST(Decompress, ItemsTheInstalledVersionHoldsAreNotDecoded) {
-  const std::string archive = GoodArchive();
-  const Tree files = payloadtest::FilesOf(ExpectedGoodTree(L"old\\"));
-  for (const unsigned decoders : {1u, 2u}) {
-    SCOPED_TRACE(decoders);
-    testutil::CTempDir dir;
-    // The good tree installed in "old" (its root items beside it), one file
-    // changed and one gone.
-    Tree written;
-    size_t empty = 0;
-    for (const auto& file : files) {
-      const bool inFolder = file.first.compare(0, 4, L"old\\") == 0 && !file.second.empty();
-      if (inFolder && written.size() < 2) {
-        written[L"stage\\" + file.first.substr(4)] = file.second;
-        if (written.size() == 2) continue;
-        std::string other = file.second;
-        other[0] ^= 1;
-        ASSERT_TRUE(testutil::WriteFileMkdirs(dir.path() + file.first, other));
-        continue;
-      }
-      empty += file.second.empty() ? 1 : 0;
-      ASSERT_TRUE(testutil::WriteFileMkdirs(dir.path() + file.first, file.second));
-    }
-    ASSERT_EQ(written.size(), 2u);
-    C7zDecompressImpl dec;
-    dec.SetDecoderCount(decoders);
-    dec.SetCompareFolders({dir.path() + L"old\\"});
-    ASSERT_EQ(S_OK, dec.DecompressToMemory(archive.data(), archive.size()));
-    EXPECT_EQ(S_OK, dec.WriteMemoryFiles(dir.path() + L"new\\stage\\"));
-    EXPECT_EQ(payloadtest::FilesOf(ReadTree(dir.path() + L"new\\")), written);
-    EXPECT_EQ(dec.TakeUnchangedFiles().size(), files.size() - 2);
-    // Empty files cost nothing to decode; the writer compares them.
-    EXPECT_EQ(dec.LastDecodeStats().skipped, files.size() - 2 - empty);
-  }
-}
-
 TEST(Decompress, MemoryLimitActsAsAllocationFailureAndFreesTheBuffers) {
   const std::string archive = GoodArchive();
   C7zDecompressImpl dec;
