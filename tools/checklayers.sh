@@ -12,6 +12,7 @@ SRC=${1:-$(dirname "$0")/../src}
 # folder; "7zip" stands for 7-Zip's headers.
 RULES='
 libinstall/7z*                 common 7zip
+libinstall/sha256.*            common 7zip
 libinstall/*                   common
 common/*                       -
 skinui/*                       common
