@@ -57,57 +57,54 @@ bool CInPlaceCommit::TakeFolder(const std::wstring& from) {
   return true;
 }
 
+bool CInPlaceCommit::SetAside(const std::wstring& rel, const std::wstring& name, const std::function<bool()>& stop) {
+  if (!EnsureFolder(aside_ + rel) || !Rename(target_ + name, aside_ + name, stop)) return false;
+  asideUsed_ = true;
+  return true;
+}
+
+bool CInPlaceCommit::EachEntry(const std::wstring& folder, const std::wstring& rel, const std::function<bool()>& stop,
+                               const std::function<bool(const WIN32_FIND_DATAW&, const std::wstring&)>& each) {
+  WIN32_FIND_DATAW fd;
+  UtilFunc::CFindHandle find(FindFirstFileW((folder + rel + L"*").c_str(), &fd));
+  if (!find) return true;
+  do {
+    if (Stopped(stop)) return Fail(std::wstring(), ERROR_CANCELLED);
+    if (!UtilFunc::IsDotsName(fd.cFileName) && !each(fd, rel + fd.cFileName)) return false;
+  } while (FindNextFileW(find.get(), &fd));
+  return true;
+}
+
 // The old files go first, so that a file the new version lacks never stays
 // beside new ones.
 bool CInPlaceCommit::SetAsideStale(const std::wstring& rel, const std::wstring& staging,
                                    const std::vector<std::wstring>& keep, const std::function<bool()>& stop) {
-  WIN32_FIND_DATAW fd;
-  UtilFunc::CFindHandle find(FindFirstFileW((target_ + rel + L"*").c_str(), &fd));
-  if (!find) return true;
-  do {
-    if (Stopped(stop)) return Fail(std::wstring(), ERROR_CANCELLED);
-    if (UtilFunc::IsDotsName(fd.cFileName)) continue;
-    const std::wstring name = rel + fd.cFileName;
+  return EachEntry(target_, rel, stop, [&](const WIN32_FIND_DATAW& fd, const std::wstring& name) {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       // A folder link is the user's: it stays, with whatever it points to.
-      if (IsFolderLink(fd.dwFileAttributes)) continue;
+      if (IsFolderLink(fd.dwFileAttributes)) return true;
       if (!SetAsideStale(name + L"\\", staging, keep, stop)) return false;
       // A folder the new version lacks goes once nothing in it stayed.
       if (GetFileAttributesW((staging + name).c_str()) == INVALID_FILE_ATTRIBUTES &&
           RemoveDirectoryW((target_ + name).c_str()))
         steps_.push_back({target_ + name, std::wstring()});
-      continue;
+      return true;
     }
-    if (std::binary_search(keep.begin(), keep.end(), target_ + name, UtilFunc::PathLess)) continue;
+    if (std::binary_search(keep.begin(), keep.end(), target_ + name, UtilFunc::PathLess)) return true;
     const DWORD there = GetFileAttributesW((staging + name).c_str());
-    if (there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY)) continue;  // replaced below
-    if (!EnsureFolder(aside_ + rel) || !Rename(target_ + name, aside_ + name, stop)) return false;
-    asideUsed_ = true;
-  } while (FindNextFileW(find.get(), &fd));
-  return true;
+    if (there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY)) return true;  // replaced below
+    return SetAside(rel, name, stop);
+  });
 }
 
 bool CInPlaceCommit::MoveIn(const std::wstring& rel, const std::wstring& staging, const std::function<bool()>& stop) {
   if (!EnsureFolder(target_ + rel)) return false;
-  WIN32_FIND_DATAW fd;
-  UtilFunc::CFindHandle find(FindFirstFileW((staging + rel + L"*").c_str(), &fd));
-  if (!find) return true;
-  do {
-    if (Stopped(stop)) return Fail(std::wstring(), ERROR_CANCELLED);
-    if (UtilFunc::IsDotsName(fd.cFileName)) continue;
-    const std::wstring name = rel + fd.cFileName;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!MoveIn(name + L"\\", staging, stop)) return false;
-      continue;
-    }
-    const std::wstring old = target_ + name;
-    if (GetFileAttributesW(old.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      if (!EnsureFolder(aside_ + rel) || !Rename(old, aside_ + name, stop)) return false;
-      asideUsed_ = true;
-    }
-    if (!Rename(staging + name, old, stop)) return false;
-  } while (FindNextFileW(find.get(), &fd));
-  return true;
+  return EachEntry(staging, rel, stop, [&](const WIN32_FIND_DATAW& fd, const std::wstring& name) {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return MoveIn(name + L"\\", staging, stop);
+    if (GetFileAttributesW((target_ + name).c_str()) != INVALID_FILE_ATTRIBUTES && !SetAside(rel, name, stop))
+      return false;
+    return Rename(staging + name, target_ + name, stop);
+  });
 }
 
 bool CInPlaceCommit::Commit(const std::wstring& staging, const std::vector<std::wstring>& keep,

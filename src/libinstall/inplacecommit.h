@@ -45,6 +45,12 @@ class CInPlaceCommit {
   // With a few tries: a scanner may hold a file it just saw written.
   bool Rename(const std::wstring& from, const std::wstring& to, const std::function<bool()>& stop);
   bool EnsureFolder(const std::wstring& folder);
+  // Moves the installed file `rel` + `name` of the target into the aside folder.
+  bool SetAside(const std::wstring& rel, const std::wstring& name, const std::function<bool()>& stop);
+  // Calls `each` with every entry of `folder` + `rel` and its name relative to
+  // the folders; false once `each` is, or on a stop.
+  bool EachEntry(const std::wstring& folder, const std::wstring& rel, const std::function<bool()>& stop,
+                 const std::function<bool(const WIN32_FIND_DATAW&, const std::wstring&)>& each);
   bool SetAsideStale(const std::wstring& rel, const std::wstring& staging, const std::vector<std::wstring>& keep,
                      const std::function<bool()>& stop);
   bool MoveIn(const std::wstring& rel, const std::wstring& staging, const std::function<bool()>& stop);
