@@ -48,9 +48,7 @@ PatchBaseResult CheckFile(const PatchItem& item, const std::wstring& path, std::
     hash.Update(buffer.data(), read);
     left -= read;
   }
-  std::array<uint8_t, 32> digest;
-  if (!hash.Finish(&digest)) return Outcome(PatchBaseResult::Failed, path, ERROR_INVALID_FUNCTION);
-  return digest == item.sha256 ? PatchBaseResult() : Outcome(PatchBaseResult::Changed, path);
+  return hash.Finish() == item.sha256 ? PatchBaseResult() : Outcome(PatchBaseResult::Changed, path);
 }
 
 }  // namespace

@@ -20,15 +20,13 @@ CSha256::CSha256() : state_(new State) {
 
 CSha256::~CSha256() = default;
 
-bool CSha256::Update(const void* data, size_t size) {
-  if (!state_) return false;
+void CSha256::Update(const void* data, size_t size) {
   Sha256_Update(&state_->sha, static_cast<const Byte*>(data), size);
-  return true;
 }
 
-bool CSha256::Finish(std::array<uint8_t, 32>* digest) {
-  if (!state_) return false;
-  Sha256_Final(&state_->sha, digest->data());
+std::array<uint8_t, 32> CSha256::Finish() {
+  std::array<uint8_t, 32> digest;
+  Sha256_Final(&state_->sha, digest.data());
   state_.reset();
-  return true;
+  return digest;
 }

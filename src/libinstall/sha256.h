@@ -13,10 +13,9 @@ class CSha256 {
   CSha256(const CSha256&) = delete;
   CSha256& operator=(const CSha256&) = delete;
 
-  bool Ok() const { return state_ != nullptr; }
-  bool Update(const void* data, size_t size);
+  void Update(const void* data, size_t size);
   // The digest; the object takes no more data after it.
-  bool Finish(std::array<uint8_t, 32>* digest);
+  std::array<uint8_t, 32> Finish();
 
  private:
   struct State;

@@ -32,10 +32,8 @@ TEST(Sha256, KnownDigestsWhateverThePieces) {
     for (const size_t piece : {size_t(1), size_t(63), size_t(65), size_t(1) << 20}) {
       CSha256 hash;
       for (size_t at = 0; at < c.data.size(); at += piece)
-        ASSERT_TRUE(hash.Update(c.data.data() + at, std::min(piece, c.data.size() - at)));
-      std::array<uint8_t, 32> digest;
-      ASSERT_TRUE(hash.Finish(&digest));
-      EXPECT_EQ(Hex(digest), c.digest) << c.data.size() << " bytes in pieces of " << piece;
+        hash.Update(c.data.data() + at, std::min(piece, c.data.size() - at));
+      EXPECT_EQ(Hex(hash.Finish()), c.digest) << c.data.size() << " bytes in pieces of " << piece;
     }
   }
 }
