@@ -15,10 +15,11 @@ start_fixtures() { # OUTDIR
 }
 
 # The 7z archive behind a package made on make_stub's stub (its time stamp
-# field, at 0x40 + 8, holds the header's offset; the archive follows 9 bytes on).
+# field, at 0x40 + 8, holds the header's offset; the archive follows 9 bytes on),
+# without the digest mkpackage writes behind an archive it packs.
 archive_part() { # PACKAGE OUT.7z
   p=$(od -An -tu4 -j72 -N4 "$1" | tr -d ' ')
-  tail -c +$((p + 10)) "$1" > "$2"
+  tail -c +$((p + 10)) "$1" | head -c -36 > "$2"
 }
 
 # Inverts the byte at OFFSET of FILE in place.

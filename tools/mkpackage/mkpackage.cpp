@@ -33,6 +33,8 @@ namespace {
 
 const char kMagic[4] = {'A', 'p', 'p', '.'};
 const char kPatchMagic[4] = {'P', 'c', 'h', '.'};
+// Behind an archive we pack: "Sum." and the archive's SHA-256.
+const char kDigestMagic[4] = {'S', 'u', 'm', '.'};
 const uint64_t kHeaderSize = 9;
 const uint64_t kMaxListSize = 64 << 20;
 const char* const kUsage =
@@ -57,7 +59,8 @@ const char* const kUsage =
     "                      otherwise touches nothing and exits with 1642\n"
     "  --unpacked-size N   header's total unpacked size (default: the items' sum,\n"
     "                      with --base including the listed items)\n"
-    "  --out FILE          the installer to write\n"
+    "  --out FILE          the installer to write; an archive it packs is\n"
+    "                      followed by \"Sum.\" and the archive's SHA-256\n"
     "  --help              this text\n"
     "\n"
     "Packing needs the 7z program (p7zip-full or 7zip).\n";
@@ -284,6 +287,17 @@ uint64_t ArchiveLength(const std::string& bytes, uint64_t at, const std::string&
   return 32 + offset + size;
 }
 
+// "Sum." and the SHA-256 of the archive file, written right behind the
+// archive: the installer may then leave unchanged items undecoded, since
+// damage anywhere in the archive still shows.
+std::string DigestTrailer(const fs::path& archive) {
+  const std::string out = Run("sha256sum -- " + Quote(archive.string()), true);
+  if (out.size() < 64) Fail("unexpected sha256sum output");
+  std::string trailer(kDigestMagic, 4);
+  for (size_t i = 0; i < 64; i += 2) trailer += static_cast<char>(std::stoi(out.substr(i, 2), nullptr, 16));
+  return trailer;
+}
+
 // The version a staticconfig.xml names (its item "ZKVersionString"), or "".
 std::string VersionIn(const fs::path& staticConfig) {
   if (!fs::is_regular_file(staticConfig)) return "";
@@ -504,7 +518,9 @@ int Main(int argc, char** argv) {
   if (total > UINT32_MAX) Fail("the unpacked size does not fit the header's 32 bits");
 
   Progress("writing " + opt["--out"]);
-  const std::string arc = ReadAll(archive);
+  // A given archive goes in as it is: fixtures may be cut short or damaged.
+  const std::string digest = opt.count("--archive") ? "" : DigestTrailer(archive);
+  const std::string arc = ReadAll(archive) + digest;
   const uint32_t p = static_cast<uint32_t>(image.size());
   PutLe32(image, stampAt, p);
   std::string header(patch ? kPatchMagic : kMagic, 4);
@@ -543,10 +559,14 @@ int Main(int argc, char** argv) {
   }
   if (!good || written.compare(at, std::string::npos, arc) != 0) Fail("read-back check of " + opt["--out"] + " failed");
   if (!items.empty()) {
+    // The digest lies where the installer looks for it: at the archive's end.
+    const uint64_t length = ArchiveLength(written, at, opt["--out"]);
+    if (written.compare(at + length, std::string::npos, digest) != 0)
+      Fail("the archive's digest is not right behind it in " + opt["--out"]);
     const fs::path tail = temp.path() / "check.7z";
     {
       std::ofstream t(tail, std::ios::binary);
-      t << written.substr(at);
+      t << written.substr(at, length);
     }
     std::multiset<std::string> expected;
     for (const auto& item : plan.packed) expected.insert(item.name);
