@@ -26,6 +26,8 @@ int InstallSilent(const CCommandLine& commandLine) {
     TLOG_ERROR << "安装类接口为NULL";
     return ExitCode::Failure;
   }
+  // The root first: the preload then decodes only what the installed version lacks.
+  engine->SetInstallPath(root);
   engine->Init(nullptr);
   if (commandLine.Has(L"G")) engine->SetSkipSetupStrategy(1);
 
@@ -39,7 +41,6 @@ int InstallSilent(const CCommandLine& commandLine) {
     TLOG_ERROR << ShortageLogText(space);
     return ExitCode::DiskFull;
   }
-  engine->SetInstallPath(root);
   const int waited = engine->StartInstall(1);
 
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);

@@ -11,6 +11,7 @@
 
 #include "common/exceptionguard.h"
 #include "common/handles.h"
+#include "common/installpaths.h"
 #include "common/log.h"
 #include "common/utilfunc.h"
 #include "libinstall/itempath.h"
@@ -19,6 +20,7 @@
 #include "7zip/Archive/7z/7zHandler.h"
 #include "7zip/Common/FileStreams.h"
 #include "7zip/Common/RegisterCodec.h"
+#include "7zip/Common/StreamUtils.h"
 #include "7zip/Compress/Bcj2Coder.h"
 #include "7zip/Compress/LzmaDecoder.h"
 #include "Windows/PropVariant.h"
@@ -180,6 +182,40 @@ bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file) {
 
 }  // namespace UtilFunc
 
+namespace {
+
+// Whether the file at `path` has this size and CRC-32 (as the archive stores
+// them). Opened as SameAsMemoryFile opens it: a file held against moving is
+// no file to keep.
+bool HasSizeAndCrc(const std::wstring& path, uint64_t size, uint32_t crc, std::vector<uint8_t>* buffer) {
+  UtilFunc::CHandle in(CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  LARGE_INTEGER actual = {};
+  if (!in || !GetFileSizeEx(in.get(), &actual) || static_cast<uint64_t>(actual.QuadPart) != size) return false;
+  buffer->resize(1u << 20);
+  UInt32 value = CRC_INIT_VAL;
+  for (uint64_t left = size; left;) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, buffer->size()));
+    if (!ReadFile(in.get(), buffer->data(), want, &read, nullptr) || read == 0) return false;
+    value = CrcUpdate(value, buffer->data(), read);
+    left -= read;
+  }
+  return CRC_GET_DIGEST(value) == crc;
+}
+
+// Reads `stream` at any offset; the reader holds a reference of its own.
+UtilFunc::ImageReader StreamReader(IInStream* stream) {
+  CMyComPtr<IInStream> held(stream);
+  return [held](uint64_t offset, uint8_t* out, uint32_t n) {
+    return held->Seek(static_cast<Int64>(offset), STREAM_SEEK_SET, nullptr) == S_OK &&
+           ReadStream_FALSE(held, out, n) == S_OK;
+  };
+}
+
+}  // namespace
+
 std::unique_ptr<I7zDecompress> Create7zDecompress() { return std::make_unique<C7zDecompressImpl>(); }
 
 C7zDecompressImpl::C7zDecompressImpl() : decoderBudget_(kDefaultDecoderBudget) {
@@ -285,6 +321,7 @@ HRESULT C7zDecompressImpl::DecompressMappedToMemory(const MappedArchive& archive
 HRESULT C7zDecompressImpl::DiskExtract(const std::wstring& folder, const StreamOpener& open) {
   return UtilFunc::Guarded("解压安装包", [&] {
     memoryMode_ = 0;
+    unchanged_.clear();  // every item is written here, whatever an earlier pass left out
     HRESULT hr = SetOutputFolder(folder);
     if (FAILED(hr)) return hr;
     return OpenAndExtract(open);
@@ -334,7 +371,9 @@ HRESULT C7zDecompressImpl::ItemName(UInt32 index, std::wstring* name) {
 // package leaves nothing behind.
 HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) {
   std::vector<std::wstring> names;
-  std::vector<bool> dirs;
+  std::vector<bool> dirs, crcKnown;
+  std::vector<uint64_t> sizes;
+  std::vector<uint32_t> crcs;
   names.reserve(itemCount_);
   dirs.reserve(itemCount_);
   blocks->assign(itemCount_, UtilFunc::ItemBlock());
@@ -348,8 +387,9 @@ HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) 
       TLOG_ERROR << "安装包内文件名非法:" << UtilFunc::LogText(name);
       return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
-    NWindows::NCOM::CPropVariant size, dir, block, method, packed;
+    NWindows::NCOM::CPropVariant size, dir, block, method, packed, crc;
     hr = archive_->GetProperty(i, kpidSize, &size);
+    if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidCRC, &crc);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidPackSize, &packed);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidIsDir, &dir);
     if (SUCCEEDED(hr)) hr = archive_->GetProperty(i, kpidBlock, &block);
@@ -365,9 +405,15 @@ HRESULT C7zDecompressImpl::CheckItems(std::vector<UtilFunc::ItemBlock>* blocks) 
     if (packed.vt == VT_UI8) (*blocks)[i].packed = packed.uhVal.QuadPart;
     names.push_back(name);
     dirs.push_back(dir.vt == VT_BOOL && dir.boolVal != VARIANT_FALSE);
+    sizes.push_back((*blocks)[i].size);
+    crcKnown.push_back(crc.vt == VT_UI4);
+    crcs.push_back(crc.vt == VT_UI4 ? crc.ulVal : 0);
   }
   names_ = names;
   dirs_.swap(dirs);
+  sizes_.swap(sizes);
+  crcs_.swap(crcs);
+  crcKnown_.swap(crcKnown);
   if (memoryMode_) {
     // A writer waits for these to settle every target before the first write.
     {
@@ -396,6 +442,14 @@ HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
   CMyComPtr<IInStream> stream;
   HRESULT hr = open(&stream);
   if (FAILED(hr)) return hr;
+  UInt64 streamSize = 0;
+  hasDigest_ = memoryMode_ && stream->Seek(0, STREAM_SEEK_END, &streamSize) == S_OK &&
+               UtilFunc::FindArchiveDigest(StreamReader(stream), streamSize, &digest_);
+  // The reader takes the archive from where the stream stands.
+  hr = stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  if (FAILED(hr)) return hr;
+  opener_ = &open;
+  digestCheck_ = std::make_unique<UtilFunc::CArchiveDigestCheck>();
   const UInt64 maxCheck = kMaxCheckStartPosition;
   hr = archive_->Open(stream, &maxCheck, nullptr);
   if (hr != S_OK) {
@@ -419,6 +473,14 @@ HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
   hr = CheckItems(&blocks);
   if (SUCCEEDED(hr)) hr = ExtractAll(open, blocks);
   archive_->Close();
+  // Items left undecoded are as good as the archive they were not read from.
+  const HRESULT vouched = digestCheck_->Wait();
+  digestCheck_.reset();
+  opener_ = nullptr;
+  if (FAILED(vouched) && vouched != E_ABORT) {
+    TLOG_ERROR << "安装包校验失败:内容与其摘要不符";
+    RecordFailure(vouched, true);
+  }
   // The first real failure, not the stops it caused in the other decoders.
   const HRESULT first = FirstFailure();
   if (cancel_) {
@@ -444,9 +506,11 @@ HRESULT C7zDecompressImpl::ExtractAll(const StreamOpener& open, const std::vecto
   // One decoder: the whole archive in one pass of the reader already open.
   std::vector<UInt32> indices(itemCount_);
   for (UInt32 i = 0; i < itemCount_; ++i) indices[i] = i;
+  indices = StillToDecode(indices, stop_);
+  if (indices.empty()) return S_OK;
   CItemSink sink(this, &stop_);
   CMyComPtr<IArchiveExtractCallback> bridge(new CExtractCallbackBridge(&sink, &stop_));
-  const HRESULT hr = archive_->Extract(indices.data(), itemCount_, 0, bridge);
+  const HRESULT hr = archive_->Extract(indices.data(), static_cast<UInt32>(indices.size()), 0, bridge);
   sink.DropUnfinished();
   return hr;
 }
@@ -573,11 +637,14 @@ HRESULT C7zDecompressImpl::ExtractParallel(const StreamOpener& open, const std::
           if (gate.Stopped()) break;
           continue;
         }
-        HRESULT r;
+        HRESULT r = S_OK;
         {
           CGateLeave leave(&gate, batch.cost);
-          sink.BeginRun(batch.items.front());
-          r = reader->Extract(batch.items.data(), static_cast<UInt32>(batch.items.size()), 0, bridge);
+          const std::vector<UInt32> items = StillToDecode(batch.items, slot->halt);
+          if (!items.empty()) {
+            sink.BeginRun(items.front());
+            r = reader->Extract(items.data(), static_cast<UInt32>(items.size()), 0, bridge);
+          }
         }
         sink.DropUnfinished();
         // E_ABORT only follows a stop, recorded with its cause.
@@ -827,6 +894,71 @@ HRESULT C7zDecompressImpl::WriteMemoryFiles(const std::wstring& folder) {
   return hr;
 }
 
+void C7zDecompressImpl::SetCompareFolders(std::vector<std::wstring> folders) {
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    skipFolders_ = folders;
+  }
+  compareFolders_ = std::move(folders);
+}
+
+std::vector<UInt32> C7zDecompressImpl::StillToDecode(const std::vector<UInt32>& items, const std::atomic<bool>& halt) {
+  if (!memoryMode_) return items;
+  std::vector<std::wstring> folders;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    folders = skipFolders_;
+  }
+  if (folders.empty() || !hasDigest_) return items;
+  // Reading an installed file costs a fraction of decoding it; an empty one
+  // costs nothing to decode.
+  std::vector<UInt32> rest;
+  std::vector<uint8_t> buffer;
+  for (UInt32 index : items) {
+    std::wstring installed;
+    if (!halt && !dirs_[index] && crcKnown_[index] && sizes_[index] > 0) {
+      for (const std::wstring& folder : folders) {
+        std::wstring path;
+        if (UtilFunc::ResolveArchiveItemPath(folder, names_[index], &path) &&
+            HasSizeAndCrc(path, sizes_[index], crcs_[index], &buffer)) {
+          installed = path;
+          break;
+        }
+      }
+    }
+    if (installed.empty()) {
+      rest.push_back(index);
+      continue;
+    }
+    const bool checked = digestCheck_->Start(
+        [this] {
+          CMyComPtr<IInStream> stream;
+          return SUCCEEDED((*opener_)(&stream)) ? StreamReader(stream) : UtilFunc::ImageReader();
+        },
+        digest_, &stop_);
+    if (!checked) {
+      rest.push_back(index);  // nothing vouches for it: decoded after all
+      continue;
+    }
+    auto file = std::make_unique<MemoryFile>();
+    file->name = names_[index];
+    file->index = index;
+    file->installed = std::move(installed);
+    file->complete = file->finished = true;
+    {
+      std::lock_guard<std::mutex> lock(queueLock_);
+      memoryFiles_.push_back(std::move(file));
+    }
+    queueChanged_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(failLock_);
+      ++stats_.skipped;
+    }
+    if (FAILED(ReportBuffered(index, halt))) break;
+  }
+  return rest;
+}
+
 bool C7zDecompressImpl::Unchanged(const std::wstring& path, const MemoryFile& file) {
   for (const std::wstring& folder : compareFolders_) {
     std::wstring installed;
@@ -876,6 +1008,18 @@ HRESULT C7zDecompressImpl::WriteOut(const std::wstring& folder) {
       const DWORD err = GetLastError();
       TLOG_ERROR << "创建目录失败:" << UtilFunc::LogText(path) << ",last error:" << err;
       hr = UtilFunc::ErrorToHresult(err);
+    } else if (!file->installed.empty()) {
+      // Skipped by the decoders against the folders this writer compares with.
+      if (std::none_of(compareFolders_.begin(), compareFolders_.end(), [&](const std::wstring& folder) {
+            std::wstring there;
+            return UtilFunc::ResolveArchiveItemPath(folder, file->name, &there) &&
+                   UtilFunc::SamePath(there, file->installed);
+          })) {
+        TLOG_ERROR << "未解压的文件不在已安装的版本中:" << UtilFunc::LogText(file->installed);
+        hr = E_UNEXPECTED;
+      } else {
+        unchanged_.push_back({path, file->installed});
+      }
     } else if (!file->isDir && !Unchanged(path, *file)) {
       hr = UtilFunc::WriteMemoryFile(path, *file, &cancel_);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libinstall/7zstreams.h"
+#include "libinstall/archivedigest.h"
 #include "libinstall/blockplan.h"
 #include "libinstall/i7zdecompress.h"
 #include "libinstall/itempath.h"
@@ -51,6 +52,7 @@ struct DecodeStats {
   unsigned decoders = 0;        // decoders it ran
   unsigned peakRuns = 0;        // most runs of blocks decoded at once
   uint64_t peakSharedCost = 0;  // most budget held while several ran
+  uint32_t skipped = 0;         // items an installed file held already: not decoded
 };
 
 class C7zDecompressImpl : public I7zDecompress {
@@ -72,7 +74,7 @@ class C7zDecompressImpl : public I7zDecompress {
   void ExpectMemory(bool expected) override;
   void SetDecoderCount(unsigned count) override { decoderCount_ = count; }
   void SetDecoderBudget(uint64_t bytes) override { decoderBudget_ = bytes; }
-  void SetCompareFolders(std::vector<std::wstring> folders) override { compareFolders_ = std::move(folders); }
+  void SetCompareFolders(std::vector<std::wstring> folders) override;
   std::vector<UnchangedFile> TakeUnchangedFiles() override { return std::move(unchanged_); }
 
   // Where a test makes an allocation fail (by throwing from the hook).
@@ -117,6 +119,10 @@ class C7zDecompressImpl : public I7zDecompress {
   // Whether an installed file holds the item's bytes already (then listed
   // as unchanged); false when it is to be written.
   bool Unchanged(const std::wstring& path, const MemoryFile& file);
+  // The items of `items` still to be decoded: those an installed file holds
+  // already (size and CRC) go to the writer as such, undecoded, once the
+  // archive's digest is being checked; without a digest, all of them.
+  std::vector<UInt32> StillToDecode(const std::vector<UInt32>& items, const std::atomic<bool>& halt);
 
   I7zDecompressProgressCallBack* progress_ = nullptr;
   int memoryMode_ = 0;
@@ -131,6 +137,15 @@ class C7zDecompressImpl : public I7zDecompress {
   // Set before the decoders start, read-only while they run.
   std::vector<std::wstring> names_;
   std::vector<bool> dirs_;
+  std::vector<uint64_t> sizes_;
+  std::vector<uint32_t> crcs_;
+  std::vector<bool> crcKnown_;
+  // A memory extraction's archive and its digest, if it has one: skipping
+  // items starts the check, and the extraction fails unless it holds.
+  const StreamOpener* opener_ = nullptr;
+  bool hasDigest_ = false;
+  UtilFunc::ArchiveDigest digest_;
+  std::unique_ptr<UtilFunc::CArchiveDigestCheck> digestCheck_;
 
   // Shared by the decoding threads and a writer on another thread: the
   // buffered items (the writer takes each once finished), the names of all
@@ -138,7 +153,8 @@ class C7zDecompressImpl : public I7zDecompress {
   std::mutex queueLock_;
   std::condition_variable queueChanged_;
   std::list<std::unique_ptr<MemoryFile>> memoryFiles_;
-  std::vector<std::wstring> itemNames_;  // set once every name passed the check
+  std::vector<std::wstring> itemNames_;    // set once every name passed the check
+  std::vector<std::wstring> skipFolders_;  // the compare folders, for the decoders
   bool namesReady_ = false;
   bool memoryExpected_ = false;  // a DecompressToMemory is on its way
   bool memoryRunning_ = false;   // a DecompressToMemory is decoding

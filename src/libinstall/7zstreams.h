@@ -28,6 +28,8 @@ struct MemoryFile {
   bool isDir = false;
   bool complete = false;  // the reader reported the item whole
   bool finished = false;  // the reader's verdict arrived (whole or not)
+  // Not decoded: this installed file has the item's size and CRC already.
+  std::wstring installed;
 };
 
 // Bytes the buffers hold so far against the cap set by SetMemoryLimit.

@@ -75,7 +75,10 @@ class I7zDecompress {
   virtual void SetDecoderBudget(uint64_t bytes) = 0;
   // Folders of installed versions: WriteMemoryFiles leaves out an item
   // whose bytes the file at its place in one of them holds already, and
-  // lists it in TakeUnchangedFiles.
+  // lists it in TakeUnchangedFiles. Set while DecompressToMemory runs (or
+  // before it), the decoders skip an item whose installed file has its size
+  // and CRC: a repair or an upgrade decodes only what changed. Once set they
+  // are the install's: a later call may not name others.
   virtual void SetCompareFolders(std::vector<std::wstring> folders) = 0;
   // The items the last WriteMemoryFiles left out.
   virtual std::vector<UnchangedFile> TakeUnchangedFiles() = 0;

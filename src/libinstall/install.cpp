@@ -178,6 +178,9 @@ CInstall::~CInstall() {
 
 int CInstall::Init(IInstallCallBack* callback) {
   callback_.Set(callback);
+  // A root known from the start (a silent install) lets the preload skip
+  // what the installed version holds already.
+  if (UtilFunc::IsValidInstallRoot(root_)) extract_.SetCompareFolders(CompareFolders());
   extract_.StartPreload(this);
   return 1;
 }
@@ -310,6 +313,8 @@ bool CInstall::Install() {
     TLOG_ERROR << "安装目录无效:" << UtilFunc::LogText(root_);
     return false;
   }
+  // First: the decoders skip what the installed versions hold already.
+  extract_.SetCompareFolders(CompareFolders());
   // A patch without its base touches nothing, the root included.
   if (!PreparePatch()) return false;
   const bool rootExisted = FolderExists(root_);
@@ -329,7 +334,6 @@ bool CInstall::Install() {
     if (!rootExisted) RemoveDirectoryW(root_.c_str());  // only when still empty
     return false;
   };
-  extract_.SetCompareFolders(InstalledFolders());
   TLOG_INFO << "开始释放文件:" << UtilFunc::LogText(staging);
   const HRESULT extracted = extract_.ExtractTo(payload);
   if (extracted != S_OK) {
@@ -523,6 +527,14 @@ bool CInstall::PatchCarriesListed(const std::wstring& payload) {
     return true;
   }
   return false;
+}
+
+const std::vector<std::wstring>& CInstall::CompareFolders() {
+  if (comparedRoot_ != root_) {
+    compareFolders_ = InstalledFolders();
+    comparedRoot_ = root_;
+  }
+  return compareFolders_;
 }
 
 std::vector<std::wstring> CInstall::InstalledFolders() const {

@@ -108,6 +108,9 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   // The version folders already in the root (the installed one first),
   // whose files the new version may share instead of writing them again.
   std::vector<std::wstring> InstalledFolders() const;
+  // InstalledFolders(), looked up once for a root: the preload may have
+  // skipped items against them already.
+  const std::vector<std::wstring>& CompareFolders();
   // Gives the unchanged `files` their places in the staging folder as
   // second names of the installed ones (or copies), added to `linked` (sorted).
   bool LinkUnchanged(const std::vector<UnchangedFile>& files, std::vector<std::wstring>* linked);
@@ -141,6 +144,8 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   // Archive items reported so far, and the patch's files counted with them.
   std::atomic<uint32_t> archiveTotal_{0};
   std::atomic<uint32_t> patchCount_{0};
+  std::wstring comparedRoot_;
+  std::vector<std::wstring> compareFolders_;
   DWORD waitLimit_ = 600000;
   // Last: it uses every member above until it has ended.
   CWorker worker_;

@@ -59,6 +59,11 @@ void CPackageExtract::SetDecoderBudget(uint64_t bytes) {
   if (decompress_ && bytes) decompress_->SetDecoderBudget(bytes);
 }
 
+void CPackageExtract::SetCompareFolders(std::vector<std::wstring> folders) {
+  compareFolders_ = std::move(folders);
+  if (decompress_) decompress_->SetCompareFolders(compareFolders_);
+}
+
 void CPackageExtract::Cancel() {
   cancelled_ = true;
   if (decompress_) decompress_->Cancel();
@@ -70,6 +75,7 @@ void CPackageExtract::CreateDecompressor() {
   decompress_->SetMemoryLimit(preloadLimit_);
   decompress_->SetDecoderCount(decoderCount_);
   if (decoderBudget_) decompress_->SetDecoderBudget(decoderBudget_);
+  if (!compareFolders_.empty()) decompress_->SetCompareFolders(compareFolders_);
   if (cancelled_) decompress_->Cancel();
 }
 

@@ -43,8 +43,9 @@ class CPackageExtract : public I7zDecompressProgressCallBack {
   void SetDecoderBudget(uint64_t bytes);
   // Installed version folders whose files the buffered items are compared
   // with: an item one of them holds already is not written. Call before
-  // ExtractTo.
-  void SetCompareFolders(std::vector<std::wstring> folders) { compareFolders_ = std::move(folders); }
+  // ExtractTo; given before or during the preload, the preload decodes
+  // only the items they lack.
+  void SetCompareFolders(std::vector<std::wstring> folders);
   // The items the last ExtractTo left out, as installed files hold them.
   std::vector<UnchangedFile> TakeUnchangedFiles();
   // Starts unpacking into memory on a thread of its own. Call once.

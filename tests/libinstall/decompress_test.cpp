@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "libinstall/7zdecompress.h"
+#include "libinstall/sha256.h"
 #include "payloadfixture.h"
 #include "support/testutil.h"
 
@@ -19,6 +21,14 @@ std::string GoodArchive() {
   std::string bytes;
   EXPECT_TRUE(testutil::ReadFile(Fixture(L"good.7z"), &bytes));
   return bytes;
+}
+
+// The archive as mkpackage packs it: "Sum." and its SHA-256 right behind it.
+std::string WithDigest(const std::string& archive) {
+  CSha256 sha;
+  sha.Update(archive.data(), archive.size());
+  const std::array<uint8_t, 32> digest = sha.Finish();
+  return archive + "Sum." + std::string(digest.begin(), digest.end());
 }
 
 TEST(Decompress, ArchiveFileIntoAMissingFolderWithoutBackslash) {
@@ -95,6 +105,62 @@ TEST(Decompress, WriteOutFreesEachFileOnceWritten) {
   EXPECT_EQ(S_OK, dec.WriteMemoryFiles(watch.folder));
   EXPECT_GE(start, watch.written);
   EXPECT_EQ(0u, dec.BufferedBytes());
+}
+
+// With the installed version named before the decoding, an item whose
+// installed file has its size and CRC is not decoded when the archive's
+// digest vouches for it: the writer lists it as unchanged and writes only
+// what changed (in the same size) or is missing. A digest that does not
+// match (damage in a block never decoded) fails the extraction.
+TEST(Decompress, ItemsTheInstalledVersionHoldsAreNotDecoded) {
+  const std::string plain = GoodArchive();
+  std::string wrong = WithDigest(plain);
+  wrong.back() ^= 1;
+  const struct {
+    const char* what;
+    std::string archive;
+    bool skips;
+    HRESULT result;
+  } cases[] = {
+      {"with its digest", WithDigest(plain), true, S_OK},
+      {"without a digest", plain, false, S_OK},
+      {"with a digest that does not match", wrong, true, HRESULT_FROM_WIN32(ERROR_CRC)},
+  };
+  const Tree files = payloadtest::FilesOf(ExpectedGoodTree(L"old\\"));
+  for (const auto& c : cases) {
+    for (const unsigned decoders : {1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", decoders " + std::to_string(decoders));
+      testutil::CTempDir dir;
+      // The good tree installed in "old" (its root items beside it), one file
+      // changed and one gone.
+      Tree written;
+      size_t empty = 0;
+      for (const auto& file : files) {
+        const bool inFolder = file.first.compare(0, 4, L"old\\") == 0 && !file.second.empty();
+        if (inFolder && written.size() < 2) {
+          written[L"stage\\" + file.first.substr(4)] = file.second;
+          if (written.size() == 2) continue;
+          std::string other = file.second;
+          other[0] ^= 1;
+          ASSERT_TRUE(testutil::WriteFileMkdirs(dir.path() + file.first, other));
+          continue;
+        }
+        empty += file.second.empty() ? 1 : 0;
+        ASSERT_TRUE(testutil::WriteFileMkdirs(dir.path() + file.first, file.second));
+      }
+      ASSERT_EQ(written.size(), 2u);
+      C7zDecompressImpl dec;
+      dec.SetDecoderCount(decoders);
+      dec.SetCompareFolders({dir.path() + L"old\\"});
+      ASSERT_EQ(c.result, dec.DecompressToMemory(c.archive.data(), c.archive.size()));
+      // Empty files cost nothing to decode; the writer compares them.
+      EXPECT_EQ(dec.LastDecodeStats().skipped, c.skips ? files.size() - 2 - empty : 0u);
+      EXPECT_EQ(c.result, dec.WriteMemoryFiles(dir.path() + L"new\\stage\\"));
+      if (FAILED(c.result)) continue;
+      EXPECT_EQ(payloadtest::FilesOf(ReadTree(dir.path() + L"new\\")), written);
+      EXPECT_EQ(dec.TakeUnchangedFiles().size(), files.size() - 2);
+    }
+  }
 }
 
 TEST(Decompress, MemoryLimitActsAsAllocationFailureAndFreesTheBuffers) {

@@ -70,10 +70,14 @@ class InstallEngine : public ::testing::Test {
   }
 
   // Installs `fixture` into the root; with a recorder unless silent.
-  int Install(const wchar_t* fixture, bool preload = true, int skip = 0, unsigned decoders = 0) {
+  // With `rootFirst` the root is known before the preload starts, as in a
+  // silent install: the decoders skip what the installed version holds.
+  int Install(const wchar_t* fixture, bool preload = true, int skip = 0, unsigned decoders = 0,
+              bool rootFirst = false) {
     std::unique_ptr<CInstall> engine(new CInstall());
     engine->SetImagePath(Fixture(fixture));
     engine->SetDecoderCount(decoders);
+    if (rootFirst) engine->SetInstallPath(root_);
     if (preload) engine->Init(&recorder_);
     engine->SetInstallPath(root_);
     engine->SetSkipSetupStrategy(skip);
@@ -527,22 +531,29 @@ TEST_F(InstallEngine, RefusedRenameFallsBackToMovingFileByFile) {
 // A repair brings back every file of the package (missing, changed) and
 // takes what the package lacks, leaving nothing set aside.
 TEST_F(InstallEngine, RepairRestoresADamagedInstall) {
-  ASSERT_EQ(Install(L"good"), StageDone);
-  const auto expected = Tree(V());
-  const payloadtest::Tree folders = payloadtest::ReadTree(V());
-  ASSERT_TRUE(folders.count(L"logs\\archive\\"));
-  ASSERT_TRUE(DeleteFileW((V() + L"bin\\tool.dll").c_str()));
-  ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
-  ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale\\stale.txt", "old"));
-  ASSERT_TRUE(RemoveDirectoryW((V() + L"logs\\archive").c_str()));
-  ASSERT_EQ(Install(L"good"), StageDone);
-  EXPECT_EQ(Tree(V()), expected);
-  // Empty folders come back too; the stale one's folder may stay, empty.
-  payloadtest::Tree after = payloadtest::ReadTree(V());
-  after.erase(L"stale\\");
-  EXPECT_EQ(after, folders);
-  EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
-  EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+  for (const bool rootFirst : {false, true}) {
+    SCOPED_TRACE(rootFirst ? "root known before the preload" : "root known at the install");
+    testutil::RemoveTree(root_);
+    ASSERT_EQ(Install(L"good"), StageDone);
+    const auto expected = Tree(V());
+    const payloadtest::Tree folders = payloadtest::ReadTree(V());
+    ASSERT_TRUE(folders.count(L"logs\\archive\\"));
+    ASSERT_TRUE(DeleteFileW((V() + L"bin\\tool.dll").c_str()));
+    ASSERT_TRUE(testutil::WriteFile(V() + L"readme.txt", "old readme"));
+    ASSERT_TRUE(testutil::WriteFile(V() + L"CorvoX.zq", "extension goof\n"));  // the same size
+    ASSERT_TRUE(testutil::WriteFile(root_ + L"Corvo.exe", "main program goof\n"));
+    ASSERT_TRUE(testutil::WriteFileMkdirs(V() + L"stale\\stale.txt", "old"));
+    ASSERT_TRUE(RemoveDirectoryW((V() + L"logs\\archive").c_str()));
+    ASSERT_EQ(Install(L"good", true, 0, 0, rootFirst), StageDone);
+    EXPECT_EQ(Tree(V()), expected);
+    EXPECT_EQ(Read(root_ + L"Corvo.exe"), "main program good\n");
+    // Empty folders come back too; the stale one's folder may stay, empty.
+    payloadtest::Tree after = payloadtest::ReadTree(V());
+    after.erase(L"stale\\");
+    EXPECT_EQ(after, folders);
+    EXPECT_FALSE(Exists(root_ + L"{Removing}0"));
+    EXPECT_FALSE(Exists(root_ + L"{VersionNameFolder}"));
+  }
 }
 
 // A repair whose new folder cannot be moved in puts the old one back as it was.
