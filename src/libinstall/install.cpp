@@ -359,110 +359,28 @@ bool CInstall::Install() {
   GetMacroMap()[L"$VERSION"] = version;
   SetEntryMacros(packageSize_.load());
 
-  const bool overwrite = FolderExists(versionFolder);
+  DeployTarget target;
+  target.staging = staging;
+  target.payload = payload;
+  target.version = version;
+  target.versionFolder = versionFolder;
+  target.overwrite = FolderExists(versionFolder);
   // A repair, or an upgrade from the installed version (which goes after it
   // anyway), takes that folder in place: the files both versions share stay
   // where they are. Other unchanged files get second names in the staging
   // folder, as do all of them where the folder cannot be taken.
-  const std::wstring from = overwrite ? versionFolder : InPlaceSource(version);
-  std::vector<UnchangedFile> shared, others;
-  for (const UnchangedFile& file : unchanged) {
-    const bool stays = !from.empty() && IsBelowFolder(file.installed, from) && IsBelowFolder(file.path, payload);
-    (stays ? shared : others).push_back(file);
-  }
-  const bool patchInPlace = isPatch_ && !from.empty() && UtilFunc::SamePath(from, root_ + patch_.base + L"\\");
+  target.from = target.overwrite ? versionFolder : InPlaceSource(version);
+  target.patchInPlace =
+      isPatch_ && !target.from.empty() && UtilFunc::SamePath(target.from, root_ + patch_.base + L"\\");
+  std::vector<UnchangedFile> shared;
   std::vector<std::wstring> linked;
-  // After the archive's items: a name both carry is a damaged package, not
-  // a base file written through its second name.
-  if ((isPatch_ && PatchCarriesListed(payload)) || !LinkUnchanged(others, &linked) ||
-      (isPatch_ && !patchInPlace && !PlacePatchFiles(payload)))
-    return fail();
-  // A held file found half way would leave old and new files mixed: look
-  // before the working installation is touched. A linked file was looked at
-  // as it was compared.
-  std::wstring inUse;
-  if (FindReplacedFileInUse(staging, root_, &inUse, kPayloadFolder) ||
-      (!from.empty() && FindReplacedFileInUse(payload, from, &inUse, nullptr, &linked))) {
-    TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
-    failure_.Note(FailureCause::FileInUse);
-    return fail();
-  }
-
+  if (!PlaceShared(target, unchanged, &shared, &linked)) return fail();
   std::wstring aside;
-  bool committed = false;
-  if (!from.empty() && (!shared.empty() || patchInPlace)) {
-    std::vector<std::wstring> kept;
-    for (const UnchangedFile& file : shared) kept.push_back(versionFolder + file.installed.substr(from.size()));
-    if (patchInPlace)
-      for (const PatchItem& item : patch_.items)
-        if (!item.InRoot()) kept.push_back(versionFolder + item.path);
-    std::sort(kept.begin(), kept.end(), UtilFunc::PathLess);
-    aside = FreeRemovalFolder(root_);
-    CInPlaceCommit commit(versionFolder, aside + L"\\");
-    if (!overwrite && !commit.TakeFolder(from)) {
-      aside.clear();
-      if (!LinkUnchanged(shared, &linked) || (patchInPlace && !PlacePatchFiles(payload))) return fail();
-    } else {
-      TLOG_INFO << "就地更新版本目录:" << UtilFunc::LogText(from) << ",不变的文件留在原处:" << kept.size();
-      if (!commit.Commit(payload, kept, [this] { return Cancelled(); })) {
-        if (!Cancelled()) {
-          TLOG_ERROR << "拷贝到版本目录失败,last error:" << commit.Error() << " "
-                     << UtilFunc::LogText(commit.FailedPath());
-          failure_.Note(CauseOfError(commit.Error()));
-        }
-        // Every file back where it was, the old version whole again.
-        commit.Undo();
-        RemoveDirectoryW(aside.c_str());
-        return fail();
-      }
-      if (!commit.SetAnythingAside()) {
-        RemoveDirectoryW(aside.c_str());
-        aside.clear();
-      }
-      committed = true;
-    }
-  }
-  if (!committed) {
-    // An overwrite sets the working version folder aside in one rename and
-    // takes the new one as a fresh install does; the old one goes off the
-    // critical path. Where the system refuses, the old files are replaced
-    // one rename each in place, the ones the package lacks deleted.
-    if (overwrite && FindReplacedFileInUse(payload, versionFolder, &inUse, nullptr, &linked)) {
-      TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
-      failure_.Note(FailureCause::FileInUse);
-      return fail();
-    }
-    if (overwrite) aside = SetAside(root_, root_ + version);
-    const bool inPlace = overwrite && aside.empty();
-    if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
-    if (!aside.empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(aside);
-    TLOG_INFO << "移动目录:" << UtilFunc::LogText(payload) << "到" << UtilFunc::LogText(versionFolder);
-    // Every step from here on hears a stop between two files.
-    UtilFunc::CFileOpState move([this] { return Cancelled(); });
-    const bool renamed = !inPlace && RenameFolderInto(payload, versionFolder);
-    const bool moved = inPlace ? UtilFunc::MoveFolderOver(payload, versionFolder, &move)
-                               : renamed || UtilFunc::MoveFolder(payload, versionFolder, 0, &move);
-    // A fresh version folder holds nothing of anyone's: a stopped move takes
-    // it along instead of leaving half a version behind, and the old one set
-    // aside comes back.
-    auto failMove = [&] {
-      if (!inPlace && FolderExists(versionFolder)) UtilFunc::DeleteFolder(versionFolder, 1);
-      if (!aside.empty() && !MoveFileExW(aside.c_str(), (root_ + version).c_str(), 0))
-        TLOG_ERROR << "旧版本目录无法移回,last error:" << GetLastError() << " " << UtilFunc::LogText(aside);
-      return fail();
-    };
-    if (Cancelled()) return failMove();
-    // Any file still in the staging folder (not copied) means a mixed version
-    // folder, in an overwrite as much as in a fresh install.
-    std::wstring left;
-    if (!moved || move.FilesLeft() > 0 || (FolderExists(payload) && FindLeftInStaging(payload, versionFolder, &left))) {
-      if (!left.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(left);
-      TLOG_ERROR << "拷贝到版本目录失败";
-      // A file left behind without an error was held by another program.
-      failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
-      return failMove();
-    }
-  }
+  InPlace inPlace = InPlace::NotTaken;
+  if (!target.from.empty() && (!shared.empty() || target.patchInPlace))
+    inPlace = CommitInPlace(target, shared, &linked, &aside);
+  if (inPlace == InPlace::Failed || (inPlace == InPlace::NotTaken && !MoveIntoVersionFolder(target, linked, &aside)))
+    return fail();
   if (!aside.empty()) removal_.Start({aside});
   if (FolderExists(payload)) UtilFunc::DeleteFolder(payload, 1);
   UtilFunc::CFileOpState root([this] { return Cancelled(); });
@@ -527,6 +445,112 @@ bool CInstall::PatchCarriesListed(const std::wstring& payload) {
     return true;
   }
   return false;
+}
+
+bool CInstall::PlaceShared(const DeployTarget& t, const std::vector<UnchangedFile>& unchanged,
+                           std::vector<UnchangedFile>* shared, std::vector<std::wstring>* linked) {
+  std::vector<UnchangedFile> others;
+  for (const UnchangedFile& file : unchanged) {
+    const bool stays = !t.from.empty() && IsBelowFolder(file.installed, t.from) && IsBelowFolder(file.path, t.payload);
+    (stays ? *shared : others).push_back(file);
+  }
+  // After the archive's items: a name both carry is a damaged package, not
+  // a base file written through its second name.
+  if ((isPatch_ && PatchCarriesListed(t.payload)) || !LinkUnchanged(others, linked) ||
+      (isPatch_ && !t.patchInPlace && !PlacePatchFiles(t.payload)))
+    return false;
+  // A held file found half way would leave old and new files mixed: look
+  // before the working installation is touched. A linked file was looked at
+  // as it was compared.
+  std::wstring inUse;
+  if (FindReplacedFileInUse(t.staging, root_, &inUse, kPayloadFolder) ||
+      (!t.from.empty() && FindReplacedFileInUse(t.payload, t.from, &inUse, nullptr, linked))) {
+    TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
+    failure_.Note(FailureCause::FileInUse);
+    return false;
+  }
+  return true;
+}
+
+CInstall::InPlace CInstall::CommitInPlace(const DeployTarget& t, const std::vector<UnchangedFile>& shared,
+                                          std::vector<std::wstring>* linked, std::wstring* aside) {
+  std::vector<std::wstring> kept;
+  for (const UnchangedFile& file : shared) kept.push_back(t.versionFolder + file.installed.substr(t.from.size()));
+  if (t.patchInPlace)
+    for (const PatchItem& item : patch_.items)
+      if (!item.InRoot()) kept.push_back(t.versionFolder + item.path);
+  std::sort(kept.begin(), kept.end(), UtilFunc::PathLess);
+  *aside = FreeRemovalFolder(root_);
+  CInPlaceCommit commit(t.versionFolder, *aside + L"\\");
+  if (!t.overwrite && !commit.TakeFolder(t.from)) {
+    // Not taken: the shared files get second names as the others did.
+    aside->clear();
+    if (!LinkUnchanged(shared, linked) || (t.patchInPlace && !PlacePatchFiles(t.payload))) return InPlace::Failed;
+    return InPlace::NotTaken;
+  }
+  TLOG_INFO << "就地更新版本目录:" << UtilFunc::LogText(t.from) << ",不变的文件留在原处:" << kept.size();
+  if (!commit.Commit(t.payload, kept, [this] { return Cancelled(); })) {
+    if (!Cancelled()) {
+      TLOG_ERROR << "拷贝到版本目录失败,last error:" << commit.Error() << " " << UtilFunc::LogText(commit.FailedPath());
+      failure_.Note(CauseOfError(commit.Error()));
+    }
+    // Every file back where it was, the old version whole again.
+    commit.Undo();
+    RemoveDirectoryW(aside->c_str());
+    aside->clear();
+    return InPlace::Failed;
+  }
+  if (!commit.SetAnythingAside()) {
+    RemoveDirectoryW(aside->c_str());
+    aside->clear();
+  }
+  return InPlace::Committed;
+}
+
+bool CInstall::MoveIntoVersionFolder(const DeployTarget& t, const std::vector<std::wstring>& linked,
+                                     std::wstring* aside) {
+  // An overwrite sets the working version folder aside in one rename and
+  // takes the new one as a fresh install does; the old one goes off the
+  // critical path. Where the system refuses, the old files are replaced
+  // one rename each in place, the ones the package lacks deleted.
+  std::wstring inUse;
+  if (t.overwrite && FindReplacedFileInUse(t.payload, t.versionFolder, &inUse, nullptr, &linked)) {
+    TLOG_ERROR << "文件被占用,无法覆盖:" << UtilFunc::LogText(inUse);
+    failure_.Note(FailureCause::FileInUse);
+    return false;
+  }
+  if (t.overwrite) *aside = SetAside(root_, root_ + t.version);
+  const bool inPlace = t.overwrite && aside->empty();
+  if (inPlace) TLOG_INFO << "覆盖安装,删除老文件";
+  if (!aside->empty()) TLOG_INFO << "覆盖安装,旧版本目录移到:" << UtilFunc::LogText(*aside);
+  TLOG_INFO << "移动目录:" << UtilFunc::LogText(t.payload) << "到" << UtilFunc::LogText(t.versionFolder);
+  // Every step from here on hears a stop between two files.
+  UtilFunc::CFileOpState move([this] { return Cancelled(); });
+  const bool renamed = !inPlace && RenameFolderInto(t.payload, t.versionFolder);
+  const bool moved = inPlace ? UtilFunc::MoveFolderOver(t.payload, t.versionFolder, &move)
+                             : renamed || UtilFunc::MoveFolder(t.payload, t.versionFolder, 0, &move);
+  // A fresh version folder holds nothing of anyone's: a stopped move takes
+  // it along instead of leaving half a version behind, and the old one set
+  // aside comes back.
+  auto failMove = [&] {
+    if (!inPlace && FolderExists(t.versionFolder)) UtilFunc::DeleteFolder(t.versionFolder, 1);
+    if (!aside->empty() && !MoveFileExW(aside->c_str(), (root_ + t.version).c_str(), 0))
+      TLOG_ERROR << "旧版本目录无法移回,last error:" << GetLastError() << " " << UtilFunc::LogText(*aside);
+    return false;
+  };
+  if (Cancelled()) return failMove();
+  // Any file still in the staging folder (not copied) means a mixed version
+  // folder, in an overwrite as much as in a fresh install.
+  std::wstring left;
+  if (!moved || move.FilesLeft() > 0 ||
+      (FolderExists(t.payload) && FindLeftInStaging(t.payload, t.versionFolder, &left))) {
+    if (!left.empty()) TLOG_ERROR << "文件未能移动:" << UtilFunc::LogText(left);
+    TLOG_ERROR << "拷贝到版本目录失败";
+    // A file left behind without an error was held by another program.
+    failure_.Note(move.FirstError() ? CauseOfError(move.FirstError()) : FailureCause::FileInUse);
+    return failMove();
+  }
+  return true;
 }
 
 const std::vector<std::wstring>& CInstall::CompareFolders() {

@@ -104,6 +104,30 @@ class CInstall : public IInstall, public IPackageExtractProgressCallBack {
   bool PreparePatch();
   // Gives the new version in `payload` the files the patch takes from the base.
   bool PlacePatchFiles(const std::wstring& payload);
+  // Where one install puts the new version: the staging folder and its
+  // payload, the version and its folder, and the installed folder it takes
+  // in place (empty: none).
+  struct DeployTarget {
+    std::wstring staging, payload, version, versionFolder, from;
+    bool overwrite = false;     // the version folder is there already
+    bool patchInPlace = false;  // a patch that takes its base's folder
+  };
+  // Sorts the unchanged files into those that stay in `from` (`shared`) and
+  // those given second names in the payload, places the patch's base files,
+  // and looks for held files before anything is touched. False: the failure
+  // noted, nothing of the installation changed.
+  bool PlaceShared(const DeployTarget& t, const std::vector<UnchangedFile>& unchanged,
+                   std::vector<UnchangedFile>* shared, std::vector<std::wstring>* linked);
+  // Takes `from` as the new version folder with the shared files left where
+  // they are; NotTaken (the shared files then linked) where the system
+  // refuses the folder. `aside` names what is left to remove.
+  enum class InPlace { Committed, NotTaken, Failed };
+  InPlace CommitInPlace(const DeployTarget& t, const std::vector<UnchangedFile>& shared,
+                        std::vector<std::wstring>* linked, std::wstring* aside);
+  // Moves the payload into the version folder, an existing one set aside
+  // (named in `aside`) or replaced file by file. False: the version folder
+  // as it was, the failure noted.
+  bool MoveIntoVersionFolder(const DeployTarget& t, const std::vector<std::wstring>& linked, std::wstring* aside);
   int RunSetupStrategy(const std::wstring& folder);
   // The version folders already in the root (the installed one first),
   // whose files the new version may share instead of writing them again.
