@@ -477,7 +477,8 @@ HRESULT C7zDecompressImpl::OpenAndExtract(const StreamOpener& open) {
   const HRESULT vouched = digestCheck_->Wait();
   digestCheck_.reset();
   opener_ = nullptr;
-  if (FAILED(vouched) && vouched != E_ABORT) {
+  // Named once: damage a decoder met is logged already.
+  if (FAILED(vouched) && vouched != E_ABORT && SUCCEEDED(FirstFailure())) {
     TLOG_ERROR << "安装包校验失败:内容与其摘要不符";
     RecordFailure(vouched, true);
   }
