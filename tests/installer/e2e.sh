@@ -114,7 +114,9 @@ reg_before=$("$WINE64" reg query "$UNINST_KEY" /reg:32 2>&1)
 log=$(log_size)
 rc=$(run_line '"C:\e2e\Damaged.exe" /S /D=C:\Apps\Tarrow')
 check "exit code 1" same "$rc" 1
-check "ERROR line in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] "'
+# The flipped byte may lie in a block the installation holds already, which
+# is then not decoded: the archive's digest must still catch it.
+check "ERROR line naming the damage in the log" eval 'log_since $log | grep -q "ERROR \[trivial\] 安装失败,原因:安装包损坏"'
 check "version folder intact" same "$(tree_sums "$C/Apps/Tarrow/$VER")" "$before_version"
 check "registry intact" same "$("$WINE64" reg query "$UNINST_KEY" /reg:32 2>&1)" "$reg_before"
 check "root files (Corvo.exe, Corvo.ini, Uninstall.exe) intact" same "$(root_sums)" "$before_root"
