@@ -55,9 +55,18 @@ run_gallery() {
   pid=$!
   for _ in $(seq 1 300); do
     wid=$(xdotool search --onlyvisible --name '^gallery$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  if [ -z "$wid" ]; then echo "FAIL gallery: no window"; kill "$pid" 2>/dev/null; fail=1; return; fi
+  if [ -z "$wid" ]; then
+    # Which of the two, for the next time it happens: a program that ended, or a window that never came.
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "FAIL gallery: no window after 30 s"; kill "$pid" 2>/dev/null
+    else
+      wait "$pid"; echo "FAIL gallery: the program ended without a window, exit $?"
+    fi
+    fail=1; return
+  fi
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   # Page origin 30,19 (view 23,18 + page 7,1): check box 71 at 20,331, button 11 at 20,60.
   xdotool mousemove --sync $((X + 57)) $((Y + 360)) click 1
