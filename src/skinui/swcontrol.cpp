@@ -180,15 +180,13 @@ void CSWControl::ListDrawn(std::vector<const CSWSkin*>* skins, std::vector<const
 
 void CSWControl::Paint(ISWSurface& surface, HRGN clip, bool debug) {
   if (!visible) return;
-  Gdiplus::Graphics* g = Parent ? nullptr : surface.Graphics();
-  if (g && clip) {
-    // The tree's root makes the repaint region the graphics' own clip, so
-    // that drawing skips what lies outside it (a clip the DC holds is not
-    // seen by the drawing code).
-    Gdiplus::GraphicsState saved = g->Save();
-    g->SetClip(clip, Gdiplus::CombineModeIntersect);
+  if (!Parent && clip) {
+    // The tree's root makes the repaint region the surface's clip, so that
+    // drawing skips what lies outside it (a clip the DC holds is not seen by
+    // the drawing code).
+    surface.BeginRepaint(clip);
     PaintClipped(surface, clip, debug);
-    g->Restore(saved);
+    surface.EndRepaint();
     return;
   }
   PaintClipped(surface, clip, debug);

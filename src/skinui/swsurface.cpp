@@ -147,6 +147,18 @@ bool PlainMapping(HDC dc) {
          xf.eDx == 0.0f && xf.eDy == 0.0f;
 }
 
+// The rectangles of a region; false when they cannot be read.
+bool RectsOf(HRGN rgn, std::vector<RECT>* out) {
+  const DWORD size = GetRegionData(rgn, 0, nullptr);
+  if (!size) return false;
+  std::vector<uint8_t> data(size);
+  auto* rgnData = reinterpret_cast<RGNDATA*>(data.data());
+  if (GetRegionData(rgn, size, rgnData) != size) return false;
+  const RECT* rects = reinterpret_cast<const RECT*>(rgnData->Buffer);
+  out->assign(rects, rects + rgnData->rdh.nCount);
+  return true;
+}
+
 // GetObject reports a top-down DIB with a positive height too: flip a bit of
 // the first row in memory and see whether GDI reads it as the bottom row.
 bool BottomUp(HBITMAP bitmap, HDC dc, const DIBSECTION& ds) {
@@ -226,28 +238,34 @@ bool CSWGdiplusSurface::BlendDirect(const SWComposed& cell, const Rect& dst) {
                      static_cast<ptrdiff_t>(cell.bounds.Width) * 4, dst);
 }
 
-bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Rect& dst) {
-  Region region;
-  if (graphics_->GetClip(&region) != Ok) return false;
-  RgnOwner clip(region.GetHRGN(graphics_));
-  if (!clip.rgn) {
-    // An infinite clip has no handle.
-    if (!region.IsInfinite(graphics_)) return false;
-    clip.rgn = CreateRectRgn(0, 0, target_.width, target_.height);
-    if (!clip.rgn) return false;
+const std::vector<RECT>* CSWGdiplusSurface::ClipRects() {
+  if (!rectsRead_) {
+    rectsRead_ = true;
+    rectsOk_ = false;
+    rects_.clear();
+    Region region;
+    if (graphics_->GetClip(&region) != Ok) return nullptr;
+    RgnOwner clip(region.GetHRGN(graphics_));
+    if (!clip.rgn) {
+      // An infinite clip has no handle.
+      if (!region.IsInfinite(graphics_)) return nullptr;
+      clip.rgn = CreateRectRgn(0, 0, target_.width, target_.height);
+      if (!clip.rgn) return nullptr;
+    }
+    if (dcClip_ && CombineRgn(clip.rgn, clip.rgn, dcClip_, RGN_AND) == ERROR) return nullptr;
+    if (!RectsOf(clip.rgn, &rects_)) return nullptr;
+    rectsOk_ = true;
   }
-  if (dcClip_ && CombineRgn(clip.rgn, clip.rgn, dcClip_, RGN_AND) == ERROR) return false;
-  const DWORD size = GetRegionData(clip.rgn, 0, nullptr);
-  if (!size) return false;
-  std::vector<uint8_t> data(size);
-  auto* rgnData = reinterpret_cast<RGNDATA*>(data.data());
-  if (GetRegionData(clip.rgn, size, rgnData) != size) return false;
-  const RECT* rects = reinterpret_cast<const RECT*>(rgnData->Buffer);
+  return rectsOk_ ? &rects_ : nullptr;
+}
+
+bool CSWGdiplusSurface::BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Rect& dst) {
+  const std::vector<RECT>* rects = ClipRects();
+  if (!rects) return false;
   const Rect canvas(0, 0, target_.width, target_.height);
   // What GDI drew so far must be in the bits before they are touched.
   GdiFlush();
-  for (DWORD i = 0; i < rgnData->rdh.nCount; ++i) {
-    const RECT& r = rects[i];
+  for (const RECT& r : *rects) {
     Rect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (!Rect::Intersect(part, part, dst) || !Rect::Intersect(part, part, canvas)) continue;
     BlendPart(target_, part, pixels, stride, dst);
@@ -329,6 +347,15 @@ void CSWGdiplusSurface::DrawTemp(ISWSurface& temp, const Rect& dst, const Rect& 
 }
 
 bool CSWGdiplusSurface::ClipBounds(Rect* out) {
+  if (!boundsRead_) {
+    bounded_ = ReadClipBounds(&bounds_);
+    boundsRead_ = true;
+  }
+  if (bounded_) *out = bounds_;
+  return bounded_;
+}
+
+bool CSWGdiplusSurface::ReadClipBounds(Rect* out) {
   if (graphics_->IsClipEmpty() || graphics_->IsVisibleClipEmpty()) {
     if (graphics_->IsVisibleClipEmpty()) {
       *out = Rect(0, 0, 0, 0);
@@ -351,12 +378,37 @@ bool CSWGdiplusSurface::ClipBounds(Rect* out) {
 void CSWGdiplusSurface::PushClip(const Rect& rc) {
   clips_.push_back(graphics_->Save());
   Record(graphics_->SetClip(rc, CombineModeIntersect));
+  ClipChanged();
 }
 
 void CSWGdiplusSurface::PopClip() {
   if (clips_.empty()) return;
   Record(graphics_->Restore(clips_.back()));
   clips_.pop_back();
+  ClipChanged();
+}
+
+void CSWGdiplusSurface::BeginRepaint(HRGN region) {
+  repaints_.push_back(graphics_->Save());
+  ClipChanged();
+  // Made of the region's rectangles: GDI+ keeps a region made from a handle
+  // as a path, which it turns back into a region at every clip query.
+  std::vector<RECT> rects;
+  if (!RectsOf(region, &rects)) {
+    Record(graphics_->SetClip(region, CombineModeIntersect));
+    return;
+  }
+  Region clip;
+  clip.MakeEmpty();
+  for (const RECT& r : rects) clip.Union(Rect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  Record(graphics_->SetClip(&clip, CombineModeIntersect));
+}
+
+void CSWGdiplusSurface::EndRepaint() {
+  if (repaints_.empty()) return;
+  Record(graphics_->Restore(repaints_.back()));
+  repaints_.pop_back();
+  ClipChanged();
 }
 
 void CSWGdiplusSurface::FillRect(const Rect& rc, ARGB color) {

@@ -53,6 +53,10 @@ class ISWSurface {
   // PopClip, which restores the clip as it was, repaint region included.
   virtual void PushClip(const Gdiplus::Rect& rc) {}
   virtual void PopClip() {}
+  // Narrows drawing to the repaint region (device units) until the matching
+  // EndRepaint; a surface without a graphics has no clip to narrow.
+  virtual void BeginRepaint(HRGN region) {}
+  virtual void EndRepaint() {}
 
   // Draws what `paint` draws with its destination's top-left corner at the
   // given point. Equal keys promise equal pixels, so a surface may keep the
@@ -72,7 +76,10 @@ struct SWPixelTarget {
   int height = 0;
 };
 
-// Draws with GDI+ on a graphics object (not owned).
+// Draws with GDI+ on a graphics object (not owned). The clip is read from
+// the graphics once after each change made through the surface (asking GDI+
+// for it costs more than most draws): set the graphics' own clip before
+// drawing, and change it afterwards only through the surface.
 class CSWGdiplusSurface : public ISWSurface {
  public:
   explicit CSWGdiplusSurface(Gdiplus::Graphics* graphics) : graphics_(graphics) {}
@@ -98,6 +105,8 @@ class CSWGdiplusSurface : public ISWSurface {
   bool ClipBounds(Gdiplus::Rect* out) override;
   void PushClip(const Gdiplus::Rect& rc) override;
   void PopClip() override;
+  void BeginRepaint(HRGN region) override;
+  void EndRepaint() override;
   // Prepares the cell once per key in the process-wide cache, then copies
   // only the part inside the repaint clip.
   void DrawComposed(const SWComposeKey& key, const Gdiplus::Point& at, const PaintFn& paint) override;
@@ -126,6 +135,13 @@ class CSWGdiplusSurface : public ISWSurface {
   bool BlendDirect(const SWComposed& cell, const Gdiplus::Rect& dst);
   // The same for premultiplied rows `stride` bytes apart covering dst.
   bool BlendPixels(const uint8_t* pixels, ptrdiff_t stride, const Gdiplus::Rect& dst);
+  // The rectangles of the clip (the DC's own included), in pixels; null
+  // when the clip cannot be read.
+  const std::vector<RECT>* ClipRects();
+  // ClipBounds as GDI+ answers it.
+  bool ReadClipBounds(Gdiplus::Rect* out);
+  // The clip changed: what was read of it is asked again when needed.
+  void ClipChanged() { boundsRead_ = rectsRead_ = false; }
   // An image drawn one to one at full opacity into the DIB: blended from its
   // premultiplied pixels inside the clip; false when the draw is not such a copy.
   bool CopyToTarget(Gdiplus::Image* image, const Gdiplus::Rect& dst, const Gdiplus::Rect& src, SWWrap wrap,
@@ -139,7 +155,13 @@ class CSWGdiplusSurface : public ISWSurface {
   Gdiplus::Graphics* graphics_;
   SWPixelTarget target_;
   SWPixelTarget canvas_;
-  HRGN dcClip_ = nullptr;                      // the DC's own clip when it was given, device units
-  std::vector<Gdiplus::GraphicsState> clips_;  // saved by PushClip
+  HRGN dcClip_ = nullptr;                         // the DC's own clip when it was given, device units
+  std::vector<Gdiplus::GraphicsState> clips_;     // saved by PushClip
+  std::vector<Gdiplus::GraphicsState> repaints_;  // saved by BeginRepaint
   Gdiplus::Status last_ = Gdiplus::Ok;
+  // What was read of the current clip: ClipBounds' answer and the rectangles.
+  bool boundsRead_ = false, bounded_ = false;
+  Gdiplus::Rect bounds_;
+  bool rectsRead_ = false, rectsOk_ = false;
+  std::vector<RECT> rects_;
 };

@@ -400,20 +400,20 @@ void CSWHostWindow::UpdateLayer() {
   const HRGN rgn = static_cast<HRGN>(clip.get());
   SelectClipRgn(m_hMemDC.get(), rgn);
   {
+    // The view's root narrows the graphics to the region itself.
     Gdiplus::Graphics g(m_hMemDC.get());
-    Gdiplus::Region region(rgn);
-    g.SetClip(&region, Gdiplus::CombineModeReplace);
     CSWGdiplusSurface surface(&g, m_hMemDC.get());
     m_view.Paint(surface, rgn, m_bDebugOutline);
   }
   SelectClipRgn(m_hMemDC.get(), nullptr);
   GdiFlush();
-  CSWScreenDC screen;
   SIZE size = {m_nWidth, m_nHeight};
   POINT src = {0, 0};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen.get(), nullptr, &size, m_hMemDC.get(), &src, 0,
-                                  &blend,       ULW_ALPHA,    &changed};
+  // No screen DC: it only picks a palette, and getting one costs a reset of
+  // its state (Wine reads the X resources again for its font) every push.
+  UPDATELAYEREDWINDOWINFO info = {sizeof(info), nullptr, nullptr, &size,     m_hMemDC.get(),
+                                  &src,         0,       &blend,  ULW_ALPHA, &changed};
   // Without a dirty rectangle the system blends into a fresh image instead of
   // first copying the old one: the same pixels when all of it changes.
   if (EqualRect(&changed, &full)) info.prcDirty = nullptr;

@@ -187,3 +187,37 @@ TEST(DirectPixels, ClearRect) {
   EXPECT_EQ(in.GetValue(), 0u);
   EXPECT_EQ(out.GetValue(), 0xFF102030u);
 }
+
+// What was read of the clip is read again once it changes through the
+// surface: draws before, inside and after a narrower clip, and after the
+// repaint region ends, land where GDI+ puts them.
+TEST(DirectPixels, ClipChangesThroughTheSurface) {
+  auto bar = LoadSkin("imgsrc='101' rendertype='3cell' 3CellHeadWidth='5' 3CellTailWidth='5'");
+  DibCanvas direct, gdiplus, untouched;
+  for (DibCanvas* canvas : {&direct, &gdiplus}) {
+    Gdiplus::Graphics g(canvas->dc);
+    std::unique_ptr<CSWGdiplusSurface> surface = canvas == &direct ? std::make_unique<CSWGdiplusSurface>(&g, canvas->dc)
+                                                                   : std::make_unique<CSWGdiplusSurface>(&g);
+    auto draw = [&](int y) {
+      Rect r(1, y, 88, 8);
+      bar->Draw(*surface, r, 0, 1.0f);
+    };
+    HRGN region = CreateRectRgn(0, 0, 60, 40);
+    surface->BeginRepaint(region);
+    DeleteObject(region);
+    draw(2);
+    surface->PushClip(Rect(20, 0, 20, kH));
+    draw(12);
+    surface->PopClip();
+    draw(22);
+    surface->EndRepaint();
+    draw(45);
+    EXPECT_EQ(surface->LastStatus(), Gdiplus::Ok);
+  }
+  EXPECT_EQ(FirstDifference(direct, gdiplus), "");
+  EXPECT_NE(direct.Row(14)[30], untouched.Row(14)[30]);
+  EXPECT_EQ(direct.Row(14)[10], untouched.Row(14)[10]);
+  EXPECT_NE(direct.Row(24)[10], untouched.Row(24)[10]);
+  EXPECT_EQ(direct.Row(24)[70], untouched.Row(24)[70]);
+  EXPECT_NE(direct.Row(47)[70], untouched.Row(47)[70]);
+}
