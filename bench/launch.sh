@@ -54,9 +54,14 @@ one() {
   local res
   sleep 0.3  # the last program's end settles in the server
   res=$("$WORK/mapwatch" 300 20000 "$WINE64" "$1" 2>/dev/null) || { echo "no window from $1" >&2; exit 1; }
-  times+=("$(echo "$res" | head -1 | sed 's/^map_ms=\([0-9]*\).*/\1/')")
-  fulls+=("$(echo "$res" | tail -1 | sed 's/^map_ms=\([0-9]*\).*/\1/')")
-  sizes+=("$(echo "$res" | head -1 | sed 's/.*size=//')")
+  # First and last lines without a pipe: under pipefail a reader that stops
+  # early can end the whole benchmark (SIGPIPE, exit 141).
+  local first=${res%%$'\n'*} last=${res##*$'\n'}
+  first=${first#map_ms=} last=${last#map_ms=}
+  times+=("${first%%[!0-9]*}")
+  fulls+=("${last%%[!0-9]*}")
+  sizes+=("${res%%$'\n'*}")
+  sizes[-1]=${sizes[-1]##*size=}
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (processors: $(nproc))"
@@ -95,7 +100,7 @@ for logpixels in 96 192; do
     phases+=("$line")
   done
   pm=$(median "${plain[@]}") rm_=$(median "${real[@]}")
-  pb=$(printf '%s\n' "${plain[@]}" | sort -n | head -1) rb=$(printf '%s\n' "${real[@]}" | sort -n | head -1)
+  pb=$(printf '%s\n' "${plain[@]}" | sort -n | sed -n 1p) rb=$(printf '%s\n' "${real[@]}" | sort -n | sed -n 1p)
   echo "== LogPixels $logpixels, medians of $RUNS: plain window $pm ms (best $pb), installer $rm_ ms (best $rb)," \
     "beyond the plain window $((rm_ - pm)) ms (best runs $((rb - pb)) ms); full window after the opening" \
     "animation $(median "${realfull[@]}") ms; load average $(cut -d' ' -f1-3 /proc/loadavg)"
