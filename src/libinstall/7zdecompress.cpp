@@ -160,11 +160,18 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const 
   return UtilFunc::ErrorToHresult(err);
 }
 
-bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file) {
+CHandle OpenInstalledOfSize(const std::wstring& path, uint64_t size) {
+  // With DELETE access: a file held against moving is no file to keep.
   CHandle in(CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  LARGE_INTEGER size = {};
-  if (!in || !GetFileSizeEx(in.get(), &size) || static_cast<uint64_t>(size.QuadPart) != file.size) return false;
+  LARGE_INTEGER actual = {};
+  if (!in || !GetFileSizeEx(in.get(), &actual) || static_cast<uint64_t>(actual.QuadPart) != size) in.reset();
+  return in;
+}
+
+bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file) {
+  const CHandle in = OpenInstalledOfSize(path, file.size);
+  if (!in) return false;
   std::vector<uint8_t> buffer;
   for (const auto& chunk : file.chunks) {
     buffer.resize(chunk.size());
@@ -185,14 +192,10 @@ bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file) {
 namespace {
 
 // Whether the file at `path` has this size and CRC-32 (as the archive stores
-// them). Opened as SameAsMemoryFile opens it: a file held against moving is
-// no file to keep.
+// them).
 bool HasSizeAndCrc(const std::wstring& path, uint64_t size, uint32_t crc, std::vector<uint8_t>* buffer) {
-  UtilFunc::CHandle in(CreateFileW(path.c_str(), GENERIC_READ | DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  LARGE_INTEGER actual = {};
-  if (!in || !GetFileSizeEx(in.get(), &actual) || static_cast<uint64_t>(actual.QuadPart) != size) return false;
+  const UtilFunc::CHandle in = UtilFunc::OpenInstalledOfSize(path, size);
+  if (!in) return false;
   buffer->resize(1u << 20);
   UInt32 value = CRC_INIT_VAL;
   for (uint64_t left = size; left;) {

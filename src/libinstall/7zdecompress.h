@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "libinstall/7zstreams.h"
 #include "libinstall/archivedigest.h"
 #include "libinstall/blockplan.h"
@@ -197,6 +198,9 @@ HRESULT WriteMemoryFile(const std::wstring& path, const MemoryFile& file, const 
 // for deletion too: a file another program holds without delete sharing
 // fails, as a name of it could not be removed again.
 bool SameAsMemoryFile(const std::wstring& path, const MemoryFile& file);
+// The installed file at `path` opened to be compared, if it has `size` bytes;
+// opened as SameAsMemoryFile opens it. Empty otherwise.
+CHandle OpenInstalledOfSize(const std::wstring& path, uint64_t size);
 // An HRESULT as the log shows it: "0x80004005".
 std::string HresultText(HRESULT hr);
 }  // namespace UtilFunc
